@@ -128,55 +128,96 @@ void addStrokePairCounts(const ObjectiveBoard& board, const StrokeCounts& stroke
   }
 }
 
-std::array<double, kObjectiveTerms> objectiveFigures(const ObjectiveCounts& o) {
+namespace {
+
+// The figures, each share taken by `share(whole's number, part, whole)` and
+// each count in millionths scaled by `units`. The wholes are numbered as in
+// ShareCache.
+template <typename Share, typename Units>
+std::array<double, kObjectiveTerms> figuresBy(const ObjectiveCounts& o, Share share, Units units) {
   std::array<double, kObjectiveTerms> f{};
   const double keystrokes = static_cast<double>(o.keyStrokes + o.shiftStrokes);
-  f[kKeystrokesTerm] = ratio(keystrokes, static_cast<double>(o.syllables));
-  f[kShiftTerm] = ratio(static_cast<double>(o.shiftStrokes), keystrokes);
-  f[kSameFingerTerm] = ratio(static_cast<double>(o.sameFinger), keystrokes);
-  f[kSameKeyTerm] = ratio(static_cast<double>(o.sameKey), keystrokes);
-  f[kSkipgramTerm] = ratio(static_cast<double>(o.skipgrams), keystrokes);
+  f[kKeystrokesTerm] = share(0, keystrokes, static_cast<double>(o.syllables));
+  f[kShiftTerm] = share(1, static_cast<double>(o.shiftStrokes), keystrokes);
+  f[kSameFingerTerm] = share(1, static_cast<double>(o.sameFinger), keystrokes);
+  f[kSameKeyTerm] = share(1, static_cast<double>(o.sameKey), keystrokes);
+  f[kSkipgramTerm] = share(1, static_cast<double>(o.skipgrams), keystrokes);
 
   Count fingerStrokes = 0;
   for (int slot : kEightFingers) fingerStrokes += o.fingers[slot];
   double beyond = 0;
   for (int slot : kEightFingers) {
-    const double share =
-        ratio(static_cast<double>(o.fingers[slot]), static_cast<double>(fingerStrokes));
-    if (share > kFingerComfortBands[slot]) beyond += share - kFingerComfortBands[slot];
+    const double part =
+        share(2, static_cast<double>(o.fingers[slot]), static_cast<double>(fingerStrokes));
+    if (part > kFingerComfortBands[slot]) beyond += part - kFingerComfortBands[slot];
   }
   f[kFingerLoadTerm] = beyond;
 
   const Count hands = o.leftTotal + o.rightTotal;
-  f[kHandBalanceTerm] = ratio(static_cast<double>(std::llabs(o.leftTotal - o.rightTotal)),
+  f[kHandBalanceTerm] = share(3, static_cast<double>(std::llabs(o.leftTotal - o.rightTotal)),
                               static_cast<double>(hands));
 
   const Count characterKeys =
       o.rowKeys[kBottomRow] + o.rowKeys[kHomeRow] + o.rowKeys[kTopRow] + o.rowKeys[kNumberRow];
   const Count away = o.rowKeys[kBottomRow] + o.rowKeys[kTopRow] + 2 * o.rowKeys[kNumberRow];
-  f[kRowsTerm] = ratio(static_cast<double>(away), static_cast<double>(characterKeys));
+  f[kRowsTerm] = share(4, static_cast<double>(away), static_cast<double>(characterKeys));
 
   const double pairs = static_cast<double>(o.strokePairs);
-  f[kAlternationTerm] = ratio(static_cast<double>(o.strokePairs - o.alternation), pairs);
-  f[kRollInTerm] = ratio(static_cast<double>(o.rollIn), pairs);
-  f[kRollOutTerm] = ratio(static_cast<double>(o.rollOut), pairs);
-  f[kSameFingerDistanceTerm] =
-      ratio(static_cast<double>(o.distanceUnits) / kStrokeUnitsPerOne, pairs);
-  f[kScissorTerm] = ratio(static_cast<double>(o.scissor), pairs);
-  f[kLateralTerm] = ratio(static_cast<double>(o.lateral), pairs);
-  f[kEffortTerm] = ratio(static_cast<double>(o.effortUnits) / kStrokeUnitsPerOne,
-                         static_cast<double>(o.strokes));
+  f[kAlternationTerm] = share(5, static_cast<double>(o.strokePairs - o.alternation), pairs);
+  f[kRollInTerm] = share(5, static_cast<double>(o.rollIn), pairs);
+  f[kRollOutTerm] = share(5, static_cast<double>(o.rollOut), pairs);
+  f[kSameFingerDistanceTerm] = share(5, units(static_cast<double>(o.distanceUnits)), pairs);
+  f[kScissorTerm] = share(5, static_cast<double>(o.scissor), pairs);
+  f[kLateralTerm] = share(5, static_cast<double>(o.lateral), pairs);
+  f[kEffortTerm] =
+      share(6, units(static_cast<double>(o.effortUnits)), static_cast<double>(o.strokes));
   const double triples = static_cast<double>(o.strokeTriples);
-  f[kRedirectTerm] = ratio(static_cast<double>(o.redirect), triples);
-  f[kBadRedirectTerm] = ratio(static_cast<double>(o.badRedirect), triples);
+  f[kRedirectTerm] = share(7, static_cast<double>(o.redirect), triples);
+  f[kBadRedirectTerm] = share(7, static_cast<double>(o.badRedirect), triples);
   return f;
 }
 
-double objectiveScore(const ObjectiveCounts& counts, const ObjectiveWeights& weights) {
-  const std::array<double, kObjectiveTerms> figures = objectiveFigures(counts);
+double weightedSum(const std::array<double, kObjectiveTerms>& figures,
+                   const ObjectiveWeights& weights) {
   double score = 0;
   for (int t = 0; t < kObjectiveTerms; ++t) score += weights[t] * figures[t];
   return score;
+}
+
+}  // namespace
+
+std::array<double, kObjectiveTerms> objectiveFigures(const ObjectiveCounts& o) {
+  return figuresBy(
+      o, [](int, double part, double whole) { return ratio(part, whole); },
+      [](double units) { return units / kStrokeUnitsPerOne; });
+}
+
+double objectiveScore(const ObjectiveCounts& counts, const ObjectiveWeights& weights) {
+  return weightedSum(objectiveFigures(counts), weights);
+}
+
+ShareCache shareCache(const ObjectiveCounts& counts) {
+  ShareCache cache;
+  figuresBy(
+      counts,
+      [&cache](int whole, double, double value) {
+        cache.wholes[whole] = value;
+        cache.inverses[whole] = value == 0 ? 0 : 1 / value;
+        return 0.0;
+      },
+      [](double units) { return units; });
+  return cache;
+}
+
+double objectiveScoreEstimate(const ObjectiveCounts& counts, const ObjectiveWeights& weights,
+                              const ShareCache& cache) {
+  // A whole the cache holds costs no division; any other, one shared by its parts.
+  const auto share = [&cache](int whole, double part, double value) {
+    if (value == cache.wholes[whole]) return part * cache.inverses[whole];
+    return value == 0 ? 0.0 : part * (1 / value);
+  };
+  const auto units = [](double units) { return units * (1 / kStrokeUnitsPerOne); };
+  return weightedSum(figuresBy(counts, share, units), weights);
 }
 
 bool parseObjectiveWeights(std::string_view text, ObjectiveWeights& weights, std::string& error) {

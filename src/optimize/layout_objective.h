@@ -164,6 +164,18 @@ void addStrokePairCounts(const ObjectiveBoard& board, const StrokeCounts& stroke
 std::array<double, kObjectiveTerms> objectiveFigures(const ObjectiveCounts& counts);
 
 double objectiveScore(const ObjectiveCounts& counts, const ObjectiveWeights& weights);
+// The wholes the figures are shares of (syllables, keystrokes, the eight
+// fingers' strokes, both hands', character keys, stroke pairs, strokes,
+// stroke triples) and their reciprocals, for objectiveScoreEstimate.
+struct ShareCache {
+  std::array<double, 8> wholes{}, inverses{};
+};
+ShareCache shareCache(const ObjectiveCounts& counts);
+// The score within a few units in the last place of each figure, faster: a
+// share multiplies by its whole's reciprocal, taken from `cache` when the
+// whole is the one there.
+double objectiveScoreEstimate(const ObjectiveCounts& counts, const ObjectiveWeights& weights,
+                              const ShareCache& cache);
 
 // Reads "name=value,..." over `weights`. False, with `error` naming the first
 // bad item (unknown name, value not a number, negative, infinite or NaN).

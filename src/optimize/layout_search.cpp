@@ -86,11 +86,32 @@ struct Candidate {
 
   double tryScore(int swap) {
     ++candidates;
+    return exactScore(swap);
+  }
+  // The score of a swap already counted as a candidate.
+  double exactScore(int swap) {
     double sum = 0;
     for (std::size_t i = 0; i < states.size(); ++i) {
       sum += texts.weights[i] * swapScore(*texts.scorers[i], states[i], swap, tried[i]);
     }
     return sum / totalWeight;
+  }
+  // Bounds on the score of swap `swap` from its estimates; false when only
+  // the exact score will do.
+  bool bounds(int swap, double& low, double& high) const {
+    double sum = 0, margin = 0;
+    for (std::size_t i = 0; i < states.size(); ++i) {
+      SwapEstimate estimate;
+      if (!estimateSwap(*texts.scorers[i], states[i], swap, estimate)) return false;
+      sum += texts.weights[i] * estimate.score;
+      margin += texts.weights[i] * estimate.margin;
+    }
+    const double score = sum / totalWeight;
+    // The weighted mean rounds too, far below 1e-12 of itself.
+    const double slack = margin / totalWeight + 1e-12 * std::fabs(score);
+    low = score - slack;
+    high = score + slack;
+    return true;
   }
   // Makes the swap tried last, whose score tryScore gave.
   void apply(int swap, double newScore) {
@@ -107,6 +128,7 @@ struct Candidate {
 // the one nearest the start, whichever restart found them.
 template <typename Allowed>
 void settleTies(Candidate& now, const Allowed& allowed, const SearchSettings& settings) {
+  double low = 0, high = 0;
   const PermutationScorer& scorer = now.first();
   const int swaps = static_cast<int>(scorer.swapSlots.size());
   for (int round = 0; round < kMostDescentRounds && !mustStop(settings); ++round) {
@@ -115,7 +137,12 @@ void settleTies(Candidate& now, const Allowed& allowed, const SearchSettings& se
       if (!allowed(swap)) continue;
       const int keysAfter = movedKeysAfterSwap(scorer, now.states[0], swap);
       if (keysAfter > now.movedKeys()) continue;
-      const double score = now.tryScore(swap);
+      ++now.candidates;
+      if (settings.estimates && now.bounds(swap, low, high) &&
+          (low > now.score || high < now.score)) {
+        continue;
+      }
+      const double score = now.exactScore(swap);
       if (score != now.score) continue;
       if (keysAfter == now.movedKeys()) {
         std::vector<int> occupant = now.occupant();
@@ -212,6 +239,10 @@ RestartResult searchOnce(const TextScorers& texts, const SearchSettings& setting
   const double slot =
       settings.iterations > 0 ? 0 : settings.seconds * threads / std::max(1, settings.restarts);
   double progress = 0;
+  // The heat only falls, so the heat at the start of each block of 256
+  // steps bounds it through the block (with room for pow's rounding).
+  double heatAbove = 0;
+  double low = 0, high = 0;
   for (long long i = 0;; ++i) {
     if ((i & 255) == 0 && mustStop(settings)) break;
     if (settings.iterations > 0) {
@@ -221,12 +252,26 @@ RestartResult searchOnce(const TextScorers& texts, const SearchSettings& setting
       progress = std::chrono::duration<double>(Clock::now() - started).count() / slot;
       if (progress >= 1) break;
     }
-    const double heat = startHeat * std::pow(kCooling, progress);
+    if ((i & 255) == 0) heatAbove = startHeat * std::pow(kCooling, progress) * (1 + 1e-9);
     const int swap = random.below(swaps);
     if (!allowed(swap)) continue;
-    const double score = now.tryScore(swap);
+    ++now.candidates;
+    // A swap is made when its change is not above 0, or when a uniform draw
+    // falls below exp(-change / heat); the draw is made only for a change
+    // above 0. A swap whose change is surely above 0 draws it first, and is
+    // passed over unscored when even the lowest change it may have and the
+    // highest heat would refuse it.
+    double draw = -1;
+    if (settings.estimates && now.bounds(swap, low, high) && low > now.score) {
+      draw = random.unit();
+      // exp(-40) lies below the least draw above 0 (2^-53): no call needed.
+      const double cold = (low - now.score) / heatAbove;
+      if (draw > 0 && (cold > 40 || std::exp(-cold) * (1 + 1e-9) < draw)) continue;
+    }
+    const double score = now.exactScore(swap);
     const double change = score - now.score;
-    if (change <= 0 || random.unit() < std::exp(-change / heat)) {
+    if (change > 0 && draw < 0) draw = random.unit();
+    if (change <= 0 || draw < std::exp(-change / (startHeat * std::pow(kCooling, progress)))) {
       make(swap, score);
       keepIfBest(false);
     }
@@ -248,7 +293,9 @@ RestartResult searchOnce(const TextScorers& texts, const SearchSettings& setting
     double bestSwapScore = now.score;
     for (int swap = 0; swap < swaps; ++swap) {
       if (!allowed(swap)) continue;
-      const double score = now.tryScore(swap);
+      ++now.candidates;
+      if (settings.estimates && now.bounds(swap, low, high) && low >= bestSwapScore) continue;
+      const double score = now.exactScore(swap);
       if (score < bestSwapScore) {
         bestSwapScore = score;
         bestSwap = swap;

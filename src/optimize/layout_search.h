@@ -31,6 +31,10 @@ struct SearchSettings {
   // When set, nothing runs past it: no restart starts after it, and a
   // running one ends its annealing and descent there, keeping its best.
   std::optional<std::chrono::steady_clock::time_point> deadline;
+  // Rule out swaps by their estimate (estimateSwap) where it settles what the
+  // exact score would: the result is the same either way, only slower
+  // without (for the tests that show it).
+  bool estimates = true;
   // When set and true, the search stops as at the deadline (an interrupt).
   bool (*stopRequested)() = nullptr;
 };

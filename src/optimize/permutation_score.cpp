@@ -153,39 +153,121 @@ Count exactCount(double value) {
   return static_cast<Count>(value);
 }
 
-// sum of flow[t.slot] * t.difference over the terms: integers, so exact.
-inline __attribute__((always_inline)) double sparseSum(const double* flow, const SparseTerm* begin,
+// Where a candidate's flows come from: the flow matrices by start slot, the
+// occupant of each slot, and the state's class sums.
+//
+// The flow from (or to) slot a to slot b is the row of a's occupant read at
+// b's occupant; a class term reads the class sum of a's occupant instead.
+// Every term list holds its class terms first.
+struct FlowRow {
+  const double* row;   // the occupant's row of the flow matrix
+  const double* tail;  // its class sums, a stride apart
+  std::size_t tailStride;
+  const int* occupant;
+  std::uint32_t slots;
+};
+
+inline FlowRow flowRow(const PermutationScorer& s, const ScorerState& state, int matrix, int slot) {
+  static constexpr std::vector<double> PermutationScorer::*kMatrices[] = {
+      &PermutationScorer::pairs, &PermutationScorer::pairsT, &PermutationScorer::skips,
+      &PermutationScorer::skipsT};
+  const std::size_t stride = static_cast<std::size_t>(s.stride);
+  const std::size_t k = static_cast<std::size_t>(state.occupant[slot]);
+  return {(s.*kMatrices[matrix]).data() + k * stride,
+          state.tails.data() + static_cast<std::size_t>(matrix) * s.classes * stride + k, stride,
+          state.occupant.data(), static_cast<std::uint32_t>(s.slots)};
+}
+
+// sum of (flow of `from` - flow of `to`) * t.difference over the terms:
+// integers, so exact. A swap's slot and its partner change by opposite
+// amounts, so one list of terms serves both.
+inline __attribute__((always_inline)) double sparseSum(const FlowRow& from, const FlowRow& to,
+                                                       const SparseTerm* t,
                                                        const SparseTerm* end) {
   double sum0 = 0, sum1 = 0;
-  const SparseTerm* t = begin;
-  for (; t + 2 <= end; t += 2) {
-    sum0 += flow[t[0].slot] * t[0].difference;
-    sum1 += flow[t[1].slot] * t[1].difference;
+  for (; t < end && t->slot >= from.slots; ++t) {
+    const std::size_t at = (t->slot - from.slots) * from.tailStride;
+    sum0 += (from.tail[at] - to.tail[at]) * t->difference;
   }
-  if (t < end) sum0 += flow[t->slot] * t->difference;
+  const int* occupant = from.occupant;
+  for (; t + 2 <= end; t += 2) {
+    const int b0 = occupant[t[0].slot], b1 = occupant[t[1].slot];
+    sum0 += (from.row[b0] - to.row[b0]) * t[0].difference;
+    sum1 += (from.row[b1] - to.row[b1]) * t[1].difference;
+  }
+  if (t < end) {
+    const int b = occupant[t->slot];
+    sum0 += (from.row[b] - to.row[b]) * t->difference;
+  }
   return sum0 + sum1;
 }
 
 // The same over wide terms, in integers: flows times millionths outgrow a
 // double's exact range.
-inline Count wideSum(const double* flow, const WideTerm* begin, const WideTerm* end) {
+inline Count wideSum(const FlowRow& from, const FlowRow& to, const WideTerm* t,
+                     const WideTerm* end) {
   Count sum = 0;
-  for (const WideTerm* t = begin; t < end; ++t) {
-    if (flow[t->slot] != 0) sum += exactCount(flow[t->slot]) * t->difference;
+  for (; t < end && t->slot >= from.slots; ++t) {
+    const std::size_t at = (t->slot - from.slots) * from.tailStride;
+    const double flow = from.tail[at] - to.tail[at];
+    if (flow != 0) sum += exactCount(flow) * t->difference;
+  }
+  for (; t < end; ++t) {
+    const int b = from.occupant[t->slot];
+    const double flow = from.row[b] - to.row[b];
+    if (flow != 0) sum += exactCount(flow) * t->difference;
   }
   return sum;
 }
 
-void swapRows(std::vector<double>& m, int stride, int x, int y) {
-  std::swap_ranges(m.begin() + static_cast<std::ptrdiff_t>(x) * stride,
-                   m.begin() + static_cast<std::ptrdiff_t>(x + 1) * stride,
-                   m.begin() + static_cast<std::ptrdiff_t>(y) * stride);
+// The flow between two slots.
+inline double flowAt(const PermutationScorer& s, const std::vector<double>& matrix,
+                     const ScorerState& state, int from, int to) {
+  return matrix[static_cast<std::size_t>(state.occupant[from]) * s.stride + state.occupant[to]];
 }
 
-void swapColumns(std::vector<double>& m, int stride, int rows, int x, int y) {
-  for (int r = 0; r < rows; ++r) {
-    std::swap(m[static_cast<std::size_t>(r) * stride + x],
-              m[static_cast<std::size_t>(r) * stride + y]);
+// The exact change of feature `feature` with swap `swap`.
+inline Count featureChange(const PermutationScorer& s, const ScorerState& state, int swap,
+                           std::size_t feature) {
+  const auto& slots = s.swapSlots[swap];
+  const int moved = s.swapSlotCount[swap];
+  const std::size_t features = s.features.size();
+  const std::uint32_t* start =
+      s.packedStart.data() + (static_cast<std::size_t>(swap) * features + feature) * 8;
+  const SparseTerm* terms = s.packedTerms.data();
+  const bool skips = s.features[feature].onSkipPairs;
+  const int matrix = skips ? 2 : 0;
+  double delta = 0;
+  for (int i = 0; i < moved; i += 2) {
+    const int x = slots[i], y = slots[i + 1];
+    if (state.strokes[x] == 0 && state.strokes[y] == 0) continue;  // keys never typed: no flow
+    // Row x: the keystrokes after the moved one; column x: those before it.
+    delta += sparseSum(flowRow(s, state, matrix, x), flowRow(s, state, matrix, y),
+                       terms + start[2 * i], terms + start[2 * i + 1]);
+    delta += sparseSum(flowRow(s, state, matrix + 1, x), flowRow(s, state, matrix + 1, y),
+                       terms + start[2 * i + 1], terms + start[2 * i + 2]);
+  }
+  // Pairs of two moved slots were counted in both sums, each time as if the
+  // other had stayed: put in what they really become.
+  const std::int8_t* change =
+      s.movedPairChanges.data() + (static_cast<std::size_t>(swap) * features + feature) * 16;
+  const std::vector<double>& flow = skips ? s.skips : s.pairs;
+  for (int i = 0; i < moved; ++i) {
+    for (int j = 0; j < moved; ++j) {
+      if (change[i * 4 + j] != 0) delta += flowAt(s, flow, state, slots[i], slots[j]) * change[i * 4 + j];
+    }
+  }
+  return exactCount(delta);
+}
+
+// Slot x's strokes go to y and y's to x: the own counts change by
+// (strokes at x - strokes at y) * (counts at y - counts at x).
+inline void addUnigramChange(const PermutationScorer& s, const ScorerState& state, int swap,
+                             ObjectiveCounts& counts) {
+  const auto& slots = s.swapSlots[swap];
+  for (int i = 0; i < s.swapSlotCount[swap]; i += 2) {
+    const Count strokes = exactCount(state.strokes[slots[i]] - state.strokes[slots[i + 1]]);
+    if (strokes != 0) addCounts(counts, s.unigramChange[swap * 2 + i / 2], strokes);
   }
 }
 
@@ -624,6 +706,165 @@ void keepMovesOnBoard(const Board& board, KeyMoveSet& moves) {
   });
 }
 
+namespace {
+
+// The estimate's lists (PermutationScorer::estimateTerms) from the scorer's
+// slot-pair tables of every kind.
+void makeEstimateTables(PermutationScorer& s, const ObjectiveWeights& weights,
+                        const std::array<std::unique_ptr<std::int8_t[]>, kKinds>& byRow,
+                        const std::int32_t* distanceByRow, const std::vector<int>& memberSlots,
+                        const std::vector<int>& memberStart) {
+  // Each kind's weight in its sum; the alternation figure counts the pairs
+  // that do not alternate.
+  struct Part {
+    int kind;
+    bool perPair;
+    double weight;
+  };
+  const Part parts[] = {
+      {kSameFingerPairs, false, weights[kSameFingerTerm]},
+      {kSameKeyPairs, false, weights[kSameKeyTerm]},
+      {kAlternationPairs, true, -weights[kAlternationTerm]},
+      {kRollInPairs, true, weights[kRollInTerm]},
+      {kRollOutPairs, true, weights[kRollOutTerm]},
+      {kScissorPairs, true, weights[kScissorTerm]},
+      {kLateralPairs, true, weights[kLateralTerm]},
+      {kDistanceUnits, true, weights[kSameFingerDistanceTerm] / kStrokeUnitsPerOne},
+  };
+  const int n = s.slots;
+  const std::size_t stride = static_cast<std::size_t>(s.stride);
+  const std::size_t cells = stride * stride;
+  // The weighted value of each slot pair, and the largest of each sum's parts.
+  std::vector<std::array<double, 2>> value(cells);
+  std::vector<double> skipValue(cells);
+  double keystrokeBound = 0, pairBound = 0;
+  for (const Part& part : parts) {
+    const bool wide = part.kind == kDistanceUnits;
+    if (part.weight == 0 || (wide ? distanceByRow == nullptr : byRow[part.kind] == nullptr)) continue;
+    double most = 0;
+    for (std::size_t cell = 0; cell < cells; ++cell) {
+      const double v = wide ? distanceByRow[cell] : byRow[part.kind][cell];
+      value[cell][part.perPair ? 1 : 0] += part.weight * v;
+      most = std::max(most, std::fabs(v));
+    }
+    (part.perPair ? pairBound : keystrokeBound) += std::fabs(part.weight) * most;
+  }
+  if (weights[kSkipgramTerm] != 0 && byRow[kSkipgrams] != nullptr) {
+    for (std::size_t cell = 0; cell < cells; ++cell) {
+      skipValue[cell] = weights[kSkipgramTerm] * byRow[kSkipgrams][cell];
+    }
+    keystrokeBound += weights[kSkipgramTerm] * 2;
+  }
+  // The flows summed are at most every pair and skip pair, each counted in a
+  // class sum and once more by slot, in four lists and their corners, for
+  // at most two pairs of slots.
+  double pairs = 0, skips = 0;
+  for (const double f : s.pairs) pairs += f;
+  for (const double f : s.skips) skips += f;
+  s.keystrokeSumBound = keystrokeBound * 4 * 64 * (pairs + skips);
+  s.pairSumBound = pairBound * 4 * 64 * pairs;
+
+  std::vector<std::array<double, 2>> change(static_cast<std::size_t>(n));
+  std::vector<std::pair<std::array<double, 2>, int>> values;
+  std::vector<PermutationScorer::EstimateTerm> slotTerms;
+  // The terms of one list, from its change by slot: per class, its sum times
+  // the change most of its slots share, when that takes fewer terms, and the
+  // slots that differ from it.
+  const auto addTerms = [&] {
+    for (int c = 0; c < s.classes; ++c) {
+      const int* first = memberSlots.data() + memberStart[c];
+      const int* last = memberSlots.data() + memberStart[c + 1];
+      values.clear();
+      int nonzero = 0;
+      for (const int* b = first; b < last; ++b) {
+        const std::array<double, 2>& v = change[*b];
+        if (v[0] == 0 && v[1] == 0) continue;
+        ++nonzero;
+        auto known = std::find_if(values.begin(), values.end(),
+                                  [&](const auto& seen) { return seen.first == v; });
+        if (known == values.end()) {
+          values.push_back({v, 1});
+        } else {
+          ++known->second;
+        }
+      }
+      std::array<double, 2> shared{};
+      int sharedCount = 0;
+      for (const auto& [v, count] : values) {
+        if (count > sharedCount) {
+          shared = v;
+          sharedCount = count;
+        }
+      }
+      const int withClass = 1 + static_cast<int>(last - first) - sharedCount;
+      const std::array<double, 2> base = withClass < nonzero ? shared : std::array<double, 2>{};
+      if (base[0] != 0 || base[1] != 0) {
+        s.estimateTerms.push_back({static_cast<std::uint32_t>(n + c), base[0], base[1]});
+      }
+      for (const int* b = first; b < last; ++b) {
+        if (change[*b] != base) {
+          slotTerms.push_back({static_cast<std::uint32_t>(*b), change[*b][0] - base[0],
+                               change[*b][1] - base[1]});
+        }
+      }
+    }
+    // The slots' terms after every class's.
+    s.estimateTerms.insert(s.estimateTerms.end(), slotTerms.begin(), slotTerms.end());
+    slotTerms.clear();
+  };
+  const auto at = [&](int a, int b) { return value[static_cast<std::size_t>(a) * stride + b]; };
+  const auto skipAt = [&](int a, int b) {
+    return skipValue[static_cast<std::size_t>(a) * stride + b];
+  };
+  s.estimateStart.reserve(s.swapSlots.size() * 8 + 1);
+  s.estimateCorners.reserve(s.swapSlots.size() * 16);
+  for (std::size_t m = 0; m < s.swapSlots.size(); ++m) {
+    const auto& slots = s.swapSlots[m];
+    const int count = s.swapSlotCount[m];
+    for (int pair = 0; pair < 2; ++pair) {
+      const int x = slots[2 * pair], y = slots[2 * pair + 1];
+      const bool moved = 2 * pair < count;
+      for (int list = 0; list < 4; ++list) {
+        s.estimateStart.push_back(static_cast<std::uint32_t>(s.estimateTerms.size()));
+        if (!moved) continue;
+        for (int b = 0; b < n; ++b) {
+          switch (list) {
+            case 0:
+              change[b] = {at(y, b)[0] - at(x, b)[0], at(y, b)[1] - at(x, b)[1]};
+              break;
+            case 1:
+              change[b] = {at(b, y)[0] - at(b, x)[0], at(b, y)[1] - at(b, x)[1]};
+              break;
+            case 2:
+              change[b] = {skipAt(y, b) - skipAt(x, b), 0};
+              break;
+            default:
+              change[b] = {skipAt(b, y) - skipAt(b, x), 0};
+              break;
+          }
+        }
+        addTerms();
+      }
+    }
+    for (int i = 0; i < 4; ++i) {
+      for (int j = 0; j < 4; ++j) {
+        std::array<double, 3> corner{};
+        if (i < count && j < count) {
+          const int a = slots[i], b = slots[j], ta = slots[i ^ 1], tb = slots[j ^ 1];
+          for (int k = 0; k < 2; ++k) corner[k] = at(ta, tb)[k] - at(ta, b)[k] - at(a, tb)[k] + at(a, b)[k];
+          corner[2] = skipAt(ta, tb) - skipAt(ta, b) - skipAt(a, tb) + skipAt(a, b);
+        }
+        s.estimateCorners.push_back(corner);
+      }
+    }
+  }
+  s.estimateStart.push_back(static_cast<std::uint32_t>(s.estimateTerms.size()));
+  s.estimates = true;
+  if (getenv("KBSTAT")) { fprintf(stderr, "estimate terms/swap %.1f\n", (double)s.estimateTerms.size()/s.swapSlots.size()); for (int l=0;l<4;++l){ double t=0; for (size_t m=0;m<s.swapSlots.size();++m) t+= s.estimateStart[m*8+l+1]-s.estimateStart[m*8+l]; fprintf(stderr," list %d %.1f\n", l, t/s.swapSlots.size());} }
+}
+
+}  // namespace
+
 bool makePermutationScorer(const KeyTable& keys, const SymbolCounts& counts,
                            const KeyMoveSet& moves, const ObjectiveWeights& weights,
                            PermutationScorer& s, std::string& error) {
@@ -714,16 +955,42 @@ bool makePermutationScorer(const KeyTable& keys, const ObjectiveBoard* board,
   }
 
   // Start flows in slot space.
-  s.startPairs.assign(cells, 0);
-  s.startSkipPairs.assign(cells, 0);
+  s.pairs.assign(cells, 0);
+  s.skips.assign(cells, 0);
   const auto slotOf = [&s](int symbol) { return symbol == kNoKey ? 0 : s.symbolSlot[symbol]; };
   for (const TypedPair& p : typedPairs) {
-    s.startPairs[static_cast<std::size_t>(slotOf(p.a)) * s.stride + s.symbolSlot[p.b]] +=
+    s.pairs[static_cast<std::size_t>(slotOf(p.a)) * s.stride + s.symbolSlot[p.b]] +=
         static_cast<double>(p.n);
   }
   for (const TypedPair& p : typedSkips) {
-    s.startSkipPairs[static_cast<std::size_t>(slotOf(p.a)) * s.stride + s.symbolSlot[p.b]] +=
+    s.skips[static_cast<std::size_t>(slotOf(p.a)) * s.stride + s.symbolSlot[p.b]] +=
         static_cast<double>(p.n);
+  }
+  // Their transposes, each slot's keystrokes, and the class sums of every row.
+  s.pairsT.assign(cells, 0);
+  s.skipsT.assign(cells, 0);
+  s.slotStrokes.assign(n, 0);
+  const std::size_t stride = static_cast<std::size_t>(s.stride);
+  for (int a = 0; a < n; ++a) {
+    for (int b = 0; b < n; ++b) {
+      const std::size_t cell = static_cast<std::size_t>(a) * stride + b;
+      const std::size_t transposed = static_cast<std::size_t>(b) * stride + a;
+      s.pairsT[transposed] = s.pairs[cell];
+      s.skipsT[transposed] = s.skips[cell];
+      s.slotStrokes[b] += s.pairs[cell];
+    }
+  }
+  s.startTails.assign(4 * static_cast<std::size_t>(s.classes) * stride, 0);
+  for (int matrix = 0; matrix < 4; ++matrix) {
+    const std::vector<double>& flows =
+        matrix == 0 ? s.pairs : matrix == 1 ? s.pairsT : matrix == 2 ? s.skips : s.skipsT;
+    double* tails = s.startTails.data() + static_cast<std::size_t>(matrix) * s.classes * stride;
+    for (int k = 0; k < n; ++k) {
+      for (int b = 0; b < n; ++b) {
+        tails[static_cast<std::size_t>(s.slotClass[b]) * stride + k] +=
+            flows[static_cast<std::size_t>(k) * stride + b];
+      }
+    }
   }
 
   // What each slot pair counts, worked out by the evaluation's own rule.
@@ -758,8 +1025,8 @@ bool makePermutationScorer(const KeyTable& keys, const ObjectiveBoard* board,
   for (int a = 0; a < n; ++a) {
     for (int b = 1; b < n; ++b) {
       const std::size_t cell = static_cast<std::size_t>(a) * s.stride + b;
-      if (a != 0 && !movedSlot[a] && !movedSlot[b] && s.startPairs[cell] == 0 &&
-          s.startSkipPairs[cell] == 0) {
+      if (a != 0 && !movedSlot[a] && !movedSlot[b] && s.pairs[cell] == 0 &&
+          s.skips[cell] == 0) {
         continue;
       }
       const int previous = s.slotByte[a];
@@ -802,7 +1069,7 @@ bool makePermutationScorer(const KeyTable& keys, const ObjectiveBoard* board,
       // keystroke by the full rule of the counts, and checked on every typed
       // pair (whose sum the closing check compares with the plain counts),
       // where the two rules must agree.
-      if (a == 0 || s.startPairs[cell] != 0 || s.startSkipPairs[cell] != 0) {
+      if (a == 0 || s.pairs[cell] != 0 || s.skips[cell] != 0) {
         countKeyPair(keys, previous, current, 1, scratch);
         ObjectiveCounts alone = objectiveCounts(scratch, 0, 0);
         countKeyPair(keys, previous, current, -1, scratch);
@@ -841,8 +1108,8 @@ bool makePermutationScorer(const KeyTable& keys, const ObjectiveBoard* board,
   for (int a = 0; a < n; ++a) {
     for (int b = 1; b < n; ++b) {
       const std::size_t cell = static_cast<std::size_t>(a) * s.stride + b;
-      const Count pairs = exactCount(s.startPairs[cell]);
-      const Count skips = exactCount(s.startSkipPairs[cell]);
+      const Count pairs = exactCount(s.pairs[cell]);
+      const Count skips = exactCount(s.skips[cell]);
       if (pairs == 0 && skips == 0) continue;  // most slot pairs are never typed
       addCounts(start, s.unigram[b], pairs);
       for (int kind = 0; kind < kinds; ++kind) {
@@ -877,6 +1144,7 @@ bool makePermutationScorer(const KeyTable& keys, const ObjectiveBoard* board,
   memberStart[s.classes] = static_cast<int>(memberSlots.size());
   std::vector<int> difference(n);
   std::vector<std::pair<int, int>> values;  // a class's distinct changes and their counts
+  std::vector<std::pair<int, int>> slotChanges;  // the terms by slot, until the classes' are in
   const auto addTerms = [&](const int* change, auto& terms) {
     using Term = typename std::decay_t<decltype(terms)>::value_type;
     using Slot = decltype(Term::slot);
@@ -910,11 +1178,14 @@ bool makePermutationScorer(const KeyTable& keys, const ObjectiveBoard* board,
       const int base = withClass < nonzero ? shared : 0;
       if (base != 0) terms.push_back({static_cast<Slot>(n + c), static_cast<Difference>(base)});
       for (const int* b = first; b < last; ++b) {
-        if (change[*b] != base) {
-          terms.push_back({static_cast<Slot>(*b), static_cast<Difference>(change[*b] - base)});
-        }
+        if (change[*b] != base) slotChanges.push_back({*b, change[*b] - base});
       }
     }
+    // The slots' terms after every class's.
+    for (const auto& [slot, value] : slotChanges) {
+      terms.push_back({static_cast<Slot>(slot), static_cast<Difference>(value)});
+    }
+    slotChanges.clear();
   };
 
   const auto makeFeature = [&](int kind, const auto* f, auto& feature) {
@@ -1051,47 +1322,37 @@ bool makePermutationScorer(const KeyTable& keys, const ObjectiveBoard* board,
     }
   }
   s.packedStart.push_back(static_cast<std::uint32_t>(s.packedTerms.size()));
+  for (std::size_t f = 0; f < s.features.size(); ++f) {
+    if (s.features[f].kind == kPressLeft || s.features[f].kind == kPressRight) {
+      s.pressFeatures.push_back(static_cast<int>(f));
+    }
+  }
+  s.changesPresses.assign(s.swapSlots.size(), 0);
+  for (std::size_t m = 0; m < s.swapSlots.size(); ++m) {
+    for (const int f : s.pressFeatures) {
+      const std::size_t at = m * s.features.size() + static_cast<std::size_t>(f);
+      const bool terms = s.packedStart[at * 8] != s.packedStart[at * 8 + 8];
+      const auto changes = s.movedPairChanges.begin() + static_cast<std::ptrdiff_t>(at * 16);
+      if (terms || std::any_of(changes, changes + 16, [](std::int8_t c) { return c != 0; })) {
+        s.changesPresses[m] = 1;
+      }
+    }
+  }
+  if (!s.triples.scored) makeEstimateTables(s, weights, byRow, distanceByRow.get(), memberSlots, memberStart);
   return true;
 }
 
 ScorerState startScorerState(const PermutationScorer& s) {
   ScorerState state;
-  const int stride = s.stride;
-  state.pairs = s.startPairs;
-  state.skips = s.startSkipPairs;
-  state.pairsT.assign(state.pairs.size(), 0);
-  state.skipsT.assign(state.skips.size(), 0);
-  state.strokes.assign(s.slots, 0);
-  // Plain pointers: these loops run over every slot pair for each restart.
-  const double* pairs = state.pairs.data();
-  const double* skips = state.skips.data();
-  double* pairsT = state.pairsT.data();
-  double* skipsT = state.skipsT.data();
-  double* strokes = state.strokes.data();
-  for (int a = 0; a < s.slots; ++a) {
-    const double* pairRow = pairs + static_cast<std::size_t>(a) * stride;
-    const double* skipRow = skips + static_cast<std::size_t>(a) * stride;
-    for (int b = 0; b < s.slots; ++b) {
-      const std::size_t transposed = static_cast<std::size_t>(b) * stride + a;
-      pairsT[transposed] = pairRow[b];
-      skipsT[transposed] = skipRow[b];
-      strokes[b] += pairRow[b];
-    }
-  }
-  const int* slotClass = s.slotClass.data();
-  for (std::vector<double>* m : {&state.pairs, &state.pairsT, &state.skips, &state.skipsT}) {
-    for (int a = 0; a < s.slots; ++a) {
-      double* row = m->data() + static_cast<std::size_t>(a) * stride;
-      double* classSums = row + s.slots;
-      for (int b = 0; b < s.slots; ++b) classSums[slotClass[b]] += row[b];
-    }
-  }
+  state.tails = s.startTails;
+  state.strokes = s.slotStrokes;
   state.occupant.resize(s.slots);
   std::iota(state.occupant.begin(), state.occupant.end(), 0);
   state.displaced.assign(kPhysicalKeys, 0);
   state.tripleClass = s.triples.slotClass;
   state.counts = s.startCounts;
   state.score = objectiveScore(state.counts, s.weights);
+  state.shares = shareCache(state.counts);
   return state;
 }
 
@@ -1099,72 +1360,117 @@ double swapScore(const PermutationScorer& s, const ScorerState& state, int swap,
                  ObjectiveCounts& counts) {
   const auto& slots = s.swapSlots[swap];
   const int moved = s.swapSlotCount[swap];
-  // The slot each moved slot's content goes to.
-  std::array<int, 4> target{};
-  for (int i = 0; i < moved; i += 2) {
-    target[i] = slots[i + 1];
-    target[i + 1] = slots[i];
-  }
-  const std::size_t stride = static_cast<std::size_t>(s.stride);
   const ShiftStrokes shift{s.strokeFigures, s.shiftEffortUnits};
 
   counts = state.counts;
-  const std::int8_t* pairChanges =
-      s.movedPairChanges.data() + static_cast<std::size_t>(swap) * s.features.size() * 16;
-  const std::uint32_t* packedStart =
-      s.packedStart.data() + static_cast<std::size_t>(swap) * s.features.size() * 8;
-  const SparseTerm* terms = s.packedTerms.data();
-  for (const PermutationScorer::Feature& f : s.features) {
-    const std::vector<double>& flow = f.onSkipPairs ? state.skips : state.pairs;
-    const std::vector<double>& flowT = f.onSkipPairs ? state.skipsT : state.pairsT;
-    double delta = 0;
-    const std::size_t feature = static_cast<std::size_t>(&f - s.features.data());
-    const std::uint32_t* start = packedStart + feature * 8;
-    for (int i = 0; i < moved; ++i) {
-      const int a = slots[i];
-      if (state.strokes[a] == 0) continue;  // keys never typed carry no flow
-      // Row a: the keystrokes after the moved one; column a: those before it.
-      delta += sparseSum(flow.data() + a * stride, terms + start[2 * i], terms + start[2 * i + 1]);
-      delta +=
-          sparseSum(flowT.data() + a * stride, terms + start[2 * i + 1], terms + start[2 * i + 2]);
-    }
-    // Pairs of two moved slots were counted in both sums, each time as if the
-    // other had stayed: put in what they really become.
-    const std::int8_t* change = pairChanges + feature * 16;
-    for (int i = 0; i < moved; ++i) {
-      const double* row = flow.data() + slots[i] * stride;
-      for (int j = 0; j < moved; ++j) delta += row[slots[j]] * change[i * 4 + j];
-    }
-    addFeature(counts, f.kind, exactCount(delta), shift);
+  for (std::size_t feature = 0; feature < s.features.size(); ++feature) {
+    addFeature(counts, s.features[feature].kind, featureChange(s, state, swap, feature), shift);
   }
   for (const PermutationScorer::WideFeature& f : s.wideFeatures) {
     Count delta = 0;
     const std::uint32_t* start = f.termStart.data() + static_cast<std::size_t>(swap) * 8;
-    for (int i = 0; i < moved; ++i) {
-      const int a = slots[i];
-      if (state.strokes[a] == 0) continue;
-      delta += wideSum(state.pairs.data() + a * stride, f.terms.data() + start[2 * i],
-                       f.terms.data() + start[2 * i + 1]);
-      delta += wideSum(state.pairsT.data() + a * stride, f.terms.data() + start[2 * i + 1],
-                       f.terms.data() + start[2 * i + 2]);
+    for (int i = 0; i < moved; i += 2) {
+      const int x = slots[i], y = slots[i + 1];
+      if (state.strokes[x] == 0 && state.strokes[y] == 0) continue;
+      delta += wideSum(flowRow(s, state, 0, x), flowRow(s, state, 0, y),
+                       f.terms.data() + start[2 * i], f.terms.data() + start[2 * i + 1]);
+      delta += wideSum(flowRow(s, state, 1, x), flowRow(s, state, 1, y),
+                       f.terms.data() + start[2 * i + 1], f.terms.data() + start[2 * i + 2]);
     }
     const Count* change = f.movedPairChange.data() + static_cast<std::size_t>(swap) * 16;
     for (int i = 0; i < moved; ++i) {
-      const double* row = state.pairs.data() + slots[i] * stride;
       for (int j = 0; j < moved; ++j) {
-        if (change[i * 4 + j] != 0) delta += exactCount(row[slots[j]]) * change[i * 4 + j];
+        if (change[i * 4 + j] != 0) {
+          delta += exactCount(flowAt(s, s.pairs, state, slots[i], slots[j])) * change[i * 4 + j];
+        }
       }
     }
     addFeature(counts, f.kind, delta, shift);
   }
-  // Slot x's strokes go to y and y's to x: the own counts change by
-  // (strokes at x - strokes at y) * (counts at y - counts at x).
-  for (int i = 0; i < moved; i += 2) {
-    const Count strokes = exactCount(state.strokes[slots[i]] - state.strokes[slots[i + 1]]);
-    if (strokes != 0) addCounts(counts, s.unigramChange[swap * 2 + i / 2], strokes);
-  }
+  addUnigramChange(s, state, swap, counts);
   if (s.triples.scored) addTripleChange(s, state, swap, counts);
   return objectiveScore(counts, s.weights);
+}
+
+bool estimateSwap(const PermutationScorer& s, const ScorerState& state, int swap,
+                  SwapEstimate& estimate) {
+  if (!s.estimates) return false;
+  // The exact counts but the pair figures' numerators, which stay the
+  // current layout's; their change is summed apart, with weights.
+  ObjectiveCounts counts = state.counts;
+  const ShiftStrokes shift{s.strokeFigures, s.shiftEffortUnits};
+  if (s.changesPresses[swap]) {
+    for (const int feature : s.pressFeatures) {
+      addFeature(counts, s.features[feature].kind,
+                 featureChange(s, state, swap, static_cast<std::size_t>(feature)), shift);
+    }
+  }
+  addUnigramChange(s, state, swap, counts);
+  const auto& slots = s.swapSlots[swap];
+  const int moved = s.swapSlotCount[swap];
+  const PermutationScorer::EstimateTerm* terms = s.estimateTerms.data();
+  double perKeystroke = 0, perPair = 0;
+  for (int i = 0; i < moved; i += 2) {
+    const int x = slots[i], y = slots[i + 1];
+    if (state.strokes[x] == 0 && state.strokes[y] == 0) continue;  // no flow either way
+    const std::uint32_t* start =
+        s.estimateStart.data() + (static_cast<std::size_t>(swap) * 2 + i / 2) * 4;
+    for (int list = 0; list < 4; ++list) {
+      const FlowRow from = flowRow(s, state, list, x);
+      const FlowRow to = flowRow(s, state, list, y);
+      // Two terms a step, into sums of their own: the additions' latency,
+      // not the loads, would bound one sum.
+      double keystroke0 = 0, keystroke1 = 0, pair0 = 0, pair1 = 0;
+      const PermutationScorer::EstimateTerm* t = terms + start[list];
+      const PermutationScorer::EstimateTerm* end = terms + start[list + 1];
+      for (; t < end && t->slot >= from.slots; ++t) {
+        const std::size_t at = (t->slot - from.slots) * from.tailStride;
+        const double flow = from.tail[at] - to.tail[at];
+        keystroke0 += flow * t->perKeystroke;
+        pair0 += flow * t->perPair;
+      }
+      const int* occupant = from.occupant;
+      for (; t + 2 <= end; t += 2) {
+        const int b0 = occupant[t[0].slot], b1 = occupant[t[1].slot];
+        const double flow0 = from.row[b0] - to.row[b0];
+        const double flow1 = from.row[b1] - to.row[b1];
+        keystroke0 += flow0 * t[0].perKeystroke;
+        pair0 += flow0 * t[0].perPair;
+        keystroke1 += flow1 * t[1].perKeystroke;
+        pair1 += flow1 * t[1].perPair;
+      }
+      if (t < end) {
+        const int b = occupant[t->slot];
+        const double flow = from.row[b] - to.row[b];
+        keystroke0 += flow * t->perKeystroke;
+        pair0 += flow * t->perPair;
+      }
+      perKeystroke += keystroke0 + keystroke1;
+      perPair += pair0 + pair1;
+    }
+  }
+  const std::array<double, 3>* corners =
+      s.estimateCorners.data() + static_cast<std::size_t>(swap) * 16;
+  for (int i = 0; i < moved; ++i) {
+    for (int j = 0; j < moved; ++j) {
+      const std::array<double, 3>& corner = corners[i * 4 + j];
+      const double pairFlow = flowAt(s, s.pairs, state, slots[i], slots[j]);
+      perKeystroke += pairFlow * corner[0] + flowAt(s, s.skips, state, slots[i], slots[j]) * corner[2];
+      perPair += pairFlow * corner[1];
+    }
+  }
+  const double keystrokes = static_cast<double>(counts.keyStrokes + counts.shiftStrokes);
+  const double pairs = static_cast<double>(counts.strokePairs);
+  const double rest = objectiveScoreEstimate(counts, s.weights, state.shares);
+  const double keystrokeShare = keystrokes == 0 ? 0 : perKeystroke / keystrokes;
+  const double pairShare = pairs == 0 ? 0 : perPair / pairs;
+  estimate.score = rest + keystrokeShare + pairShare;
+  // Each sum's rounding is far below 1e-12 of the most its terms can add up
+  // to; the exact score's own rounding is far below 1e-12 of the score.
+  estimate.margin = 1e-12 * ((keystrokes == 0 ? 0 : s.keystrokeSumBound / keystrokes) +
+                             (pairs == 0 ? 0 : s.pairSumBound / pairs) + rest +
+                             std::fabs(keystrokeShare) + std::fabs(pairShare));
+  return true;
 }
 
 int movedKeysAfterSwap(const PermutationScorer& s, const ScorerState& state, int swap) {
@@ -1202,28 +1508,31 @@ void applySwap(const PermutationScorer& s, ScorerState& state, int swap,
     state.displaced[key] +=
         (state.occupant[slots[i ^ 1]] != slots[i]) - (state.occupant[slots[i]] != slots[i]);
   }
+  const std::size_t stride = static_cast<std::size_t>(s.stride);
   for (int i = 0; i < s.swapSlotCount[swap]; i += 2) {
     const int x = slots[i], y = slots[i + 1];
-    // Keys never typed have empty rows and columns: nothing to exchange.
-    if (state.strokes[x] == 0 && state.strokes[y] == 0) {
-      std::swap(state.occupant[x], state.occupant[y]);
-      continue;
-    }
-    const int classX = s.slots + s.slotClass[x], classY = s.slots + s.slotClass[y];
-    for (std::vector<double>* m : {&state.pairs, &state.pairsT, &state.skips, &state.skipsT}) {
-      swapRows(*m, s.stride, x, y);
-      if (classX == classY) {
-        swapColumns(*m, s.stride, s.slots, x, y);
-        continue;
-      }
-      // Row sums by class: x's class gains what now stands at x and loses
-      // what went to y, and y's the other way round.
-      for (int r = 0; r < s.slots; ++r) {
-        double* row = m->data() + static_cast<std::size_t>(r) * s.stride;
-        std::swap(row[x], row[y]);
-        const double change = row[x] - row[y];
-        row[classX] += change;
-        row[classY] -= change;
+    const int classX = s.slotClass[x], classY = s.slotClass[y];
+    // Keys never typed have empty rows and columns: no flow moves. Nor does
+    // any between slots of one class.
+    if (classX != classY && (state.strokes[x] != 0 || state.strokes[y] != 0)) {
+      // x's class now holds y's keys, and y's class x's: in every row the
+      // flow to y's keys moves into x's class sum, and the flow to x's out.
+      const std::size_t keysX = static_cast<std::size_t>(state.occupant[x]);
+      const std::size_t keysY = static_cast<std::size_t>(state.occupant[y]);
+      for (int matrix = 0; matrix < 4; ++matrix) {
+        // A row's flow to a slot is that slot's row of the transpose.
+        const std::vector<double>& transpose =
+            matrix == 0 ? s.pairsT : matrix == 1 ? s.pairs : matrix == 2 ? s.skipsT : s.skips;
+        const double* gained = transpose.data() + keysY * stride;
+        const double* lost = transpose.data() + keysX * stride;
+        double* tails = state.tails.data() + static_cast<std::size_t>(matrix) * s.classes * stride;
+        double* tailX = tails + static_cast<std::size_t>(classX) * stride;
+        double* tailY = tails + static_cast<std::size_t>(classY) * stride;
+        for (int k = 0; k < s.slots; ++k) {
+          const double change = gained[k] - lost[k];
+          tailX[k] += change;
+          tailY[k] -= change;
+        }
       }
     }
     std::swap(state.strokes[x], state.strokes[y]);
@@ -1236,6 +1545,7 @@ void applySwap(const PermutationScorer& s, ScorerState& state, int swap,
   }
   state.counts = counts;
   state.score = objectiveScore(counts, s.weights);
+  state.shares = shareCache(counts);
 }
 
 int keysMoved(const KeyPermutation& sigma) {

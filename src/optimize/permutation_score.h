@@ -147,11 +147,11 @@ struct WideTerm {
 struct PermutationScorer {
   int slots = 0;  // slot 0 is "no keystroke before"
   // Slots of one class (one finger, one Shift) count alike against most
-  // others, so a row of flows ends with its sums by class: a swap's change
+  // others, so the state keeps each row's sums by class: a swap's change
   // reads one sum where it would read every slot of a finger.
   int classes = 0;
   std::vector<int> slotClass;   // by slot
-  int stride = 0;               // row length of the matrices: slots, then class sums, rounded up
+  int stride = 0;               // row length of the matrices: slots and classes, rounded up
   std::vector<int> slotByte;    // the key byte a slot types (kNoKey for slot 0)
   std::vector<int> slotKey;     // its physical key, or -1
   std::vector<int> symbolSlot;  // by symbol byte; -1 for symbols never used
@@ -166,7 +166,8 @@ struct PermutationScorer {
     // Per swap, moved slot and side (its row, then its column): where the
     // feature differs between the slot and its target, by class (an index
     // past the slots: the class's sum) or by slot where a slot differs from
-    // its class. A swap's change is a sum over these alone, which are few.
+    // its class, the classes first. A swap's change is a sum over these
+    // alone, which are few.
     std::vector<SparseTerm> terms;
     std::vector<std::uint32_t> termStart;  // (swap * 4 + moved slot) * 2 + side
     // Per swap and pair (i, j) of its moved slots (swap * 16 + i * 4 + j):
@@ -227,7 +228,36 @@ struct PermutationScorer {
     bool scored = false;  // in every candidate's score
   };
   TripleTables triples;
-  std::vector<double> startPairs, startSkipPairs;  // slot-space flows at the start
+  // A swap's estimate (estimateSwap): the pair figures but the Shift presses
+  // in one sum, each with its weight. What a swap of slots x and y changes is
+  // (flow from x - flow from y) times how the pair's value changes when x's
+  // keys move to y, along x's row and x's column; the lists hold that change
+  // by class and slot, as the features' terms do.
+  struct EstimateTerm {
+    std::uint32_t slot = 0;
+    double perKeystroke = 0;  // weighted counts shared over the keystrokes
+    double perPair = 0;       // weighted counts shared over the stroke pairs
+  };
+  std::vector<EstimateTerm> estimateTerms;
+  // Per swap, pair of slots it exchanges and list (pair rows, pair columns,
+  // skip rows, skip columns): ((swap * 2 + pair) * 4 + list) begins a list.
+  std::vector<std::uint32_t> estimateStart;
+  // Per swap and pair (i, j) of its moved slots (swap * 16 + i * 4 + j), as
+  // movedPairChange: the pairs' per keystroke and per pair change, then the
+  // skip pairs'.
+  std::vector<std::array<double, 3>> estimateCorners;
+  std::vector<int> pressFeatures;  // the features of the Shift presses
+  std::vector<char> changesPresses;  // per swap: whether it may change them
+  bool estimates = false;          // false while the triple figures are scored
+  // Bounds on the size of the weighted sums, for the estimate's margin.
+  double keystrokeSumBound = 0, pairSumBound = 0;
+  // The flows between start slots (what the start layout typed from one slot
+  // to the next), rows of `stride`, and their transposes. A candidate's flows
+  // are these with its slots' occupants read for the slots
+  // (ScorerState::occupant), so they never change.
+  std::vector<double> pairs, pairsT, skips, skipsT;
+  std::vector<double> startTails;   // ScorerState::tails at the start
+  std::vector<double> slotStrokes;  // per start slot: keystrokes typed there
   ObjectiveCounts startCounts;
   ObjectiveWeights weights{};
 };
@@ -247,8 +277,11 @@ bool makePermutationScorer(const KeyTable& keys, const ObjectiveBoard* board,
 
 // One search's current candidate: the flows permuted by the swaps made so far.
 struct ScorerState {
-  // Slot-space flows and their transposes, each row followed by its sums by class.
-  std::vector<double> pairs, pairsT, skips, skipsT;
+  // Per flow matrix (pairs, their transposes, skip pairs, theirs), class c
+  // and start slot k, at (matrix * classes + c) * stride + k: the flow of
+  // k's row to the slots of class c now. A swap across classes moves flow
+  // between two of them.
+  std::vector<double> tails;
   std::vector<double> strokes;            // per slot: keystrokes typed there
   std::vector<int> occupant;              // per slot: the start slot whose keys it holds
   std::vector<int> displaced;             // per physical key: its slots holding another's keys
@@ -258,6 +291,7 @@ struct ScorerState {
   // else the start layout's (countTriples gives the candidate's).
   ObjectiveCounts counts;
   double score = 0;
+  ShareCache shares;  // of counts
 };
 
 ScorerState startScorerState(const PermutationScorer& scorer);
@@ -265,6 +299,18 @@ ScorerState startScorerState(const PermutationScorer& scorer);
 // The counts of the candidate after swap `swap`, and its score.
 double swapScore(const PermutationScorer& scorer, const ScorerState& state, int swap,
                  ObjectiveCounts& counts);
+
+// A swap's score within a margin, summed in floating point rather than in
+// whole counts: the search rules out with it the swaps it would reject
+// whatever their exact score. The Shift presses and the keystrokes' own
+// counts are exact, so the denominators are too.
+struct SwapEstimate {
+  double score = 0;
+  double margin = 0;  // the exact score lies within score +- margin
+};
+// False when the swap must be scored in full (the triple figures scored).
+bool estimateSwap(const PermutationScorer& scorer, const ScorerState& state, int swap,
+                  SwapEstimate& estimate);
 
 // How many physical keys differ from the start after swap `swap`.
 int movedKeysAfterSwap(const PermutationScorer& scorer, const ScorerState& state, int swap);
