@@ -99,6 +99,14 @@ struct Candidate {
   // Bounds on the score of swap `swap` from its estimates; false when only
   // the exact score will do.
   bool bounds(int swap, double& low, double& high) const {
+    if (states.size() == 1) {
+      // One text: its weight divides out.
+      SwapEstimate estimate;
+      if (!estimateSwap(*texts.scorers[0], states[0], swap, estimate)) return false;
+      low = estimate.score - estimate.margin;
+      high = estimate.score + estimate.margin;
+      return true;
+    }
     double sum = 0, margin = 0;
     for (std::size_t i = 0; i < states.size(); ++i) {
       SwapEstimate estimate;

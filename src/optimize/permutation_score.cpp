@@ -816,7 +816,13 @@ void makeEstimateTables(PermutationScorer& s, const ObjectiveWeights& weights,
   const auto skipAt = [&](int a, int b) {
     return skipValue[static_cast<std::size_t>(a) * stride + b];
   };
-  s.estimateStart.reserve(s.swapSlots.size() * 8 + 1);
+  // The Shift presses, left and right, exactly: small whole numbers.
+  const auto pressAt = [&](int a, int b) {
+    const std::size_t cell = static_cast<std::size_t>(a) * stride + b;
+    return std::array<double, 2>{static_cast<double>(byRow[kPressLeft][cell]),
+                                 static_cast<double>(byRow[kPressRight][cell])};
+  };
+  s.estimateStart.reserve(s.swapSlots.size() * 12 + 1);
   s.estimateCorners.reserve(s.swapSlots.size() * 16);
   for (std::size_t m = 0; m < s.swapSlots.size(); ++m) {
     const auto& slots = s.swapSlots[m];
@@ -824,9 +830,9 @@ void makeEstimateTables(PermutationScorer& s, const ObjectiveWeights& weights,
     for (int pair = 0; pair < 2; ++pair) {
       const int x = slots[2 * pair], y = slots[2 * pair + 1];
       const bool moved = 2 * pair < count;
-      for (int list = 0; list < 4; ++list) {
+      for (int list = 0; list < 6; ++list) {
         s.estimateStart.push_back(static_cast<std::uint32_t>(s.estimateTerms.size()));
-        if (!moved) continue;
+        if (!moved || (list >= 4 && !s.changesPresses[m])) continue;
         for (int b = 0; b < n; ++b) {
           switch (list) {
             case 0:
@@ -838,8 +844,14 @@ void makeEstimateTables(PermutationScorer& s, const ObjectiveWeights& weights,
             case 2:
               change[b] = {skipAt(y, b) - skipAt(x, b), 0};
               break;
-            default:
+            case 3:
               change[b] = {skipAt(b, y) - skipAt(b, x), 0};
+              break;
+            case 4:
+              change[b] = {pressAt(y, b)[0] - pressAt(x, b)[0], pressAt(y, b)[1] - pressAt(x, b)[1]};
+              break;
+            default:
+              change[b] = {pressAt(b, y)[0] - pressAt(b, x)[0], pressAt(b, y)[1] - pressAt(b, x)[1]};
               break;
           }
         }
@@ -848,10 +860,13 @@ void makeEstimateTables(PermutationScorer& s, const ObjectiveWeights& weights,
     }
     for (int i = 0; i < 4; ++i) {
       for (int j = 0; j < 4; ++j) {
-        std::array<double, 3> corner{};
+        std::array<double, 5> corner{};
         if (i < count && j < count) {
           const int a = slots[i], b = slots[j], ta = slots[i ^ 1], tb = slots[j ^ 1];
-          for (int k = 0; k < 2; ++k) corner[k] = at(ta, tb)[k] - at(ta, b)[k] - at(a, tb)[k] + at(a, b)[k];
+          for (int k = 0; k < 2; ++k) {
+            corner[k] = at(ta, tb)[k] - at(ta, b)[k] - at(a, tb)[k] + at(a, b)[k];
+            corner[3 + k] = pressAt(ta, tb)[k] - pressAt(ta, b)[k] - pressAt(a, tb)[k] + pressAt(a, b)[k];
+          }
           corner[2] = skipAt(ta, tb) - skipAt(ta, b) - skipAt(a, tb) + skipAt(a, b);
         }
         s.estimateCorners.push_back(corner);
@@ -860,7 +875,6 @@ void makeEstimateTables(PermutationScorer& s, const ObjectiveWeights& weights,
   }
   s.estimateStart.push_back(static_cast<std::uint32_t>(s.estimateTerms.size()));
   s.estimates = true;
-  if (getenv("KBSTAT")) { fprintf(stderr, "estimate terms/swap %.1f\n", (double)s.estimateTerms.size()/s.swapSlots.size()); for (int l=0;l<4;++l){ double t=0; for (size_t m=0;m<s.swapSlots.size();++m) t+= s.estimateStart[m*8+l+1]-s.estimateStart[m*8+l]; fprintf(stderr," list %d %.1f\n", l, t/s.swapSlots.size());} }
 }
 
 }  // namespace
@@ -1338,6 +1352,18 @@ bool makePermutationScorer(const KeyTable& keys, const ObjectiveBoard* board,
       }
     }
   }
+  s.changesOwnFiguresOnly.assign(s.swapSlots.size(), 0);
+  for (std::size_t m = 0; m < s.swapSlots.size(); ++m) {
+    bool own = !s.changesPresses[m];
+    for (int pair = 0; pair < 2 && own; ++pair) {
+      ObjectiveCounts rest = s.unigramChange[m * 2 + static_cast<std::size_t>(pair)];
+      rest.fingers = {};
+      rest.leftTotal = rest.rightTotal = rest.effortUnits = 0;
+      rest.rowKeys = {};
+      own = rest == ObjectiveCounts{};
+    }
+    s.changesOwnFiguresOnly[m] = own ? 1 : 0;
+  }
   if (!s.triples.scored) makeEstimateTables(s, weights, byRow, distanceByRow.get(), memberSlots, memberStart);
   return true;
 }
@@ -1353,6 +1379,7 @@ ScorerState startScorerState(const PermutationScorer& s) {
   state.counts = s.startCounts;
   state.score = objectiveScore(state.counts, s.weights);
   state.shares = shareCache(state.counts);
+  state.otherFigures = otherFiguresEstimate(state.counts, s.weights, state.shares);
   return state;
 }
 
@@ -1399,25 +1426,23 @@ bool estimateSwap(const PermutationScorer& s, const ScorerState& state, int swap
   // current layout's; their change is summed apart, with weights.
   ObjectiveCounts counts = state.counts;
   const ShiftStrokes shift{s.strokeFigures, s.shiftEffortUnits};
-  if (s.changesPresses[swap]) {
-    for (const int feature : s.pressFeatures) {
-      addFeature(counts, s.features[feature].kind,
-                 featureChange(s, state, swap, static_cast<std::size_t>(feature)), shift);
-    }
-  }
   addUnigramChange(s, state, swap, counts);
   const auto& slots = s.swapSlots[swap];
   const int moved = s.swapSlotCount[swap];
   const PermutationScorer::EstimateTerm* terms = s.estimateTerms.data();
-  double perKeystroke = 0, perPair = 0;
+  const bool presses = s.changesPresses[swap];
+  // The sums: per keystroke and per pair, then, exactly, the Shift presses.
+  double perKeystroke = 0, perPair = 0, pressLeft = 0, pressRight = 0;
   for (int i = 0; i < moved; i += 2) {
     const int x = slots[i], y = slots[i + 1];
     if (state.strokes[x] == 0 && state.strokes[y] == 0) continue;  // no flow either way
     const std::uint32_t* start =
-        s.estimateStart.data() + (static_cast<std::size_t>(swap) * 2 + i / 2) * 4;
-    for (int list = 0; list < 4; ++list) {
-      const FlowRow from = flowRow(s, state, list, x);
-      const FlowRow to = flowRow(s, state, list, y);
+        s.estimateStart.data() + (static_cast<std::size_t>(swap) * 2 + i / 2) * 6;
+    const int lists = presses ? 6 : 4;
+    for (int list = 0; list < lists; ++list) {
+      const int matrix = list < 4 ? list : list - 4;  // the presses' lists are the pairs'
+      const FlowRow from = flowRow(s, state, matrix, x);
+      const FlowRow to = flowRow(s, state, matrix, y);
       // Two terms a step, into sums of their own: the additions' latency,
       // not the loads, would bound one sum.
       double keystroke0 = 0, keystroke1 = 0, pair0 = 0, pair1 = 0;
@@ -1445,31 +1470,51 @@ bool estimateSwap(const PermutationScorer& s, const ScorerState& state, int swap
         keystroke0 += flow * t->perKeystroke;
         pair0 += flow * t->perPair;
       }
-      perKeystroke += keystroke0 + keystroke1;
-      perPair += pair0 + pair1;
+      if (list < 4) {
+        perKeystroke += keystroke0 + keystroke1;
+        perPair += pair0 + pair1;
+      } else {
+        pressLeft += keystroke0 + keystroke1;
+        pressRight += pair0 + pair1;
+      }
     }
   }
-  const std::array<double, 3>* corners =
+  const std::array<double, 5>* corners =
       s.estimateCorners.data() + static_cast<std::size_t>(swap) * 16;
   for (int i = 0; i < moved; ++i) {
     for (int j = 0; j < moved; ++j) {
-      const std::array<double, 3>& corner = corners[i * 4 + j];
+      const std::array<double, 5>& corner = corners[i * 4 + j];
       const double pairFlow = flowAt(s, s.pairs, state, slots[i], slots[j]);
       perKeystroke += pairFlow * corner[0] + flowAt(s, s.skips, state, slots[i], slots[j]) * corner[2];
       perPair += pairFlow * corner[1];
+      pressLeft += pairFlow * corner[3];
+      pressRight += pairFlow * corner[4];
     }
   }
-  const double keystrokes = static_cast<double>(counts.keyStrokes + counts.shiftStrokes);
-  const double pairs = static_cast<double>(counts.strokePairs);
-  const double rest = objectiveScoreEstimate(counts, s.weights, state.shares);
-  const double keystrokeShare = keystrokes == 0 ? 0 : perKeystroke / keystrokes;
-  const double pairShare = pairs == 0 ? 0 : perPair / pairs;
+  if (presses) {
+    addFeature(counts, kPressLeft, exactCount(pressLeft), shift);
+    addFeature(counts, kPressRight, exactCount(pressRight), shift);
+  }
+  // The reciprocals of the keystrokes and stroke pairs (0 for none), from
+  // the cache while a swap keeps them.
+  const auto inverse = [&state](int whole, Count value) {
+    const double v = static_cast<double>(value);
+    if (v == state.shares.wholes[whole]) return state.shares.inverses[whole];
+    return v == 0 ? 0.0 : 1 / v;
+  };
+  const double perKeystrokeOne = inverse(1, counts.keyStrokes + counts.shiftStrokes);
+  const double perPairOne = inverse(5, counts.strokePairs);
+  // A swap within one level leaves every figure but the own counts' as it is.
+  const double rest = s.changesOwnFiguresOnly[swap]
+                          ? state.otherFigures + ownFiguresEstimate(counts, s.weights, state.shares)
+                          : objectiveScoreEstimate(counts, s.weights, state.shares);
+  const double keystrokeShare = perKeystroke * perKeystrokeOne;
+  const double pairShare = perPair * perPairOne;
   estimate.score = rest + keystrokeShare + pairShare;
   // Each sum's rounding is far below 1e-12 of the most its terms can add up
   // to; the exact score's own rounding is far below 1e-12 of the score.
-  estimate.margin = 1e-12 * ((keystrokes == 0 ? 0 : s.keystrokeSumBound / keystrokes) +
-                             (pairs == 0 ? 0 : s.pairSumBound / pairs) + rest +
-                             std::fabs(keystrokeShare) + std::fabs(pairShare));
+  estimate.margin = 1e-12 * (s.keystrokeSumBound * perKeystrokeOne + s.pairSumBound * perPairOne +
+                             rest + std::fabs(keystrokeShare) + std::fabs(pairShare));
   return true;
 }
 
@@ -1546,6 +1591,7 @@ void applySwap(const PermutationScorer& s, ScorerState& state, int swap,
   state.counts = counts;
   state.score = objectiveScore(counts, s.weights);
   state.shares = shareCache(counts);
+  state.otherFigures = otherFiguresEstimate(counts, s.weights, state.shares);
 }
 
 int keysMoved(const KeyPermutation& sigma) {

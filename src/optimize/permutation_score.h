@@ -240,14 +240,19 @@ struct PermutationScorer {
   };
   std::vector<EstimateTerm> estimateTerms;
   // Per swap, pair of slots it exchanges and list (pair rows, pair columns,
-  // skip rows, skip columns): ((swap * 2 + pair) * 4 + list) begins a list.
+  // skip rows, skip columns, then the Shift presses' rows and columns, left
+  // and right where the two sums would be, for swaps that change them):
+  // ((swap * 2 + pair) * 6 + list) begins a list.
   std::vector<std::uint32_t> estimateStart;
   // Per swap and pair (i, j) of its moved slots (swap * 16 + i * 4 + j), as
-  // movedPairChange: the pairs' per keystroke and per pair change, then the
-  // skip pairs'.
-  std::vector<std::array<double, 3>> estimateCorners;
+  // movedPairChange: the pairs' per keystroke and per pair change, the skip
+  // pairs', and the left and right Shift presses'.
+  std::vector<std::array<double, 5>> estimateCorners;
   std::vector<int> pressFeatures;  // the features of the Shift presses
   std::vector<char> changesPresses;  // per swap: whether it may change them
+  // Per swap: whether it changes nothing but the keystrokes' own counts
+  // that the finger load, hand balance, rows and effort are made of.
+  std::vector<char> changesOwnFiguresOnly;
   bool estimates = false;          // false while the triple figures are scored
   // Bounds on the size of the weighted sums, for the estimate's margin.
   double keystrokeSumBound = 0, pairSumBound = 0;
@@ -291,7 +296,8 @@ struct ScorerState {
   // else the start layout's (countTriples gives the candidate's).
   ObjectiveCounts counts;
   double score = 0;
-  ShareCache shares;  // of counts
+  ShareCache shares;         // of counts
+  double otherFigures = 0;  // otherFiguresEstimate of counts
 };
 
 ScorerState startScorerState(const PermutationScorer& scorer);
