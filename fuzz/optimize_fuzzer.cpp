@@ -10,6 +10,7 @@
 // and score the search reported for it, and in the jamo mode no digit, sign
 // or symbol key moves.
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -147,6 +148,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   PermutationScorer scorer;
   FUZZ_CHECK(makePermutationScorer(keys, board != nullptr ? &strokeBoard : nullptr, symbols, moves,
                                    kDefaultWeights, scorer, error));
+  // Every swap's estimate, by which the search rules swaps out, holds its
+  // exact score.
+  const ScorerState state = startScorerState(scorer);
+  for (int swap = 0; swap < static_cast<int>(scorer.swapSlots.size()); ++swap) {
+    SwapEstimate estimate;
+    ObjectiveCounts swapped;
+    const double exact = swapScore(scorer, state, swap, swapped);
+    if (estimateSwap(scorer, state, swap, estimate)) {
+      FUZZ_CHECK(std::fabs(estimate.score - exact) <= estimate.margin);
+    }
+  }
   SearchSettings settings;
   settings.seed = flags;
   settings.iterations = 16;

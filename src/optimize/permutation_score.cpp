@@ -182,8 +182,7 @@ inline FlowRow flowRow(const PermutationScorer& s, const ScorerState& state, int
 // integers, so exact. A swap's slot and its partner change by opposite
 // amounts, so one list of terms serves both.
 inline __attribute__((always_inline)) double sparseSum(const FlowRow& from, const FlowRow& to,
-                                                       const SparseTerm* t,
-                                                       const SparseTerm* end) {
+                                                       const SparseTerm* t, const SparseTerm* end) {
   double sum0 = 0, sum1 = 0;
   for (; t < end && t->slot >= from.slots; ++t) {
     const std::size_t at = (t->slot - from.slots) * from.tailStride;
@@ -254,7 +253,8 @@ inline Count featureChange(const PermutationScorer& s, const ScorerState& state,
   const std::vector<double>& flow = skips ? s.skips : s.pairs;
   for (int i = 0; i < moved; ++i) {
     for (int j = 0; j < moved; ++j) {
-      if (change[i * 4 + j] != 0) delta += flowAt(s, flow, state, slots[i], slots[j]) * change[i * 4 + j];
+      if (change[i * 4 + j] != 0)
+        delta += flowAt(s, flow, state, slots[i], slots[j]) * change[i * 4 + j];
     }
   }
   return exactCount(delta);
@@ -740,7 +740,8 @@ void makeEstimateTables(PermutationScorer& s, const ObjectiveWeights& weights,
   double keystrokeBound = 0, pairBound = 0;
   for (const Part& part : parts) {
     const bool wide = part.kind == kDistanceUnits;
-    if (part.weight == 0 || (wide ? distanceByRow == nullptr : byRow[part.kind] == nullptr)) continue;
+    if (part.weight == 0 || (wide ? distanceByRow == nullptr : byRow[part.kind] == nullptr))
+      continue;
     double most = 0;
     for (std::size_t cell = 0; cell < cells; ++cell) {
       const double v = wide ? distanceByRow[cell] : byRow[part.kind][cell];
@@ -803,8 +804,8 @@ void makeEstimateTables(PermutationScorer& s, const ObjectiveWeights& weights,
       }
       for (const int* b = first; b < last; ++b) {
         if (change[*b] != base) {
-          slotTerms.push_back({static_cast<std::uint32_t>(*b), change[*b][0] - base[0],
-                               change[*b][1] - base[1]});
+          slotTerms.push_back(
+              {static_cast<std::uint32_t>(*b), change[*b][0] - base[0], change[*b][1] - base[1]});
         }
       }
     }
@@ -848,10 +849,12 @@ void makeEstimateTables(PermutationScorer& s, const ObjectiveWeights& weights,
               change[b] = {skipAt(b, y) - skipAt(b, x), 0};
               break;
             case 4:
-              change[b] = {pressAt(y, b)[0] - pressAt(x, b)[0], pressAt(y, b)[1] - pressAt(x, b)[1]};
+              change[b] = {pressAt(y, b)[0] - pressAt(x, b)[0],
+                           pressAt(y, b)[1] - pressAt(x, b)[1]};
               break;
             default:
-              change[b] = {pressAt(b, y)[0] - pressAt(b, x)[0], pressAt(b, y)[1] - pressAt(b, x)[1]};
+              change[b] = {pressAt(b, y)[0] - pressAt(b, x)[0],
+                           pressAt(b, y)[1] - pressAt(b, x)[1]};
               break;
           }
         }
@@ -865,7 +868,8 @@ void makeEstimateTables(PermutationScorer& s, const ObjectiveWeights& weights,
           const int a = slots[i], b = slots[j], ta = slots[i ^ 1], tb = slots[j ^ 1];
           for (int k = 0; k < 2; ++k) {
             corner[k] = at(ta, tb)[k] - at(ta, b)[k] - at(a, tb)[k] + at(a, b)[k];
-            corner[3 + k] = pressAt(ta, tb)[k] - pressAt(ta, b)[k] - pressAt(a, tb)[k] + pressAt(a, b)[k];
+            corner[3 + k] =
+                pressAt(ta, tb)[k] - pressAt(ta, b)[k] - pressAt(a, tb)[k] + pressAt(a, b)[k];
           }
           corner[2] = skipAt(ta, tb) - skipAt(ta, b) - skipAt(a, tb) + skipAt(a, b);
         }
@@ -996,8 +1000,10 @@ bool makePermutationScorer(const KeyTable& keys, const ObjectiveBoard* board,
   }
   s.startTails.assign(4 * static_cast<std::size_t>(s.classes) * stride, 0);
   for (int matrix = 0; matrix < 4; ++matrix) {
-    const std::vector<double>& flows =
-        matrix == 0 ? s.pairs : matrix == 1 ? s.pairsT : matrix == 2 ? s.skips : s.skipsT;
+    const std::vector<double>& flows = matrix == 0   ? s.pairs
+                                       : matrix == 1 ? s.pairsT
+                                       : matrix == 2 ? s.skips
+                                                     : s.skipsT;
     double* tails = s.startTails.data() + static_cast<std::size_t>(matrix) * s.classes * stride;
     for (int k = 0; k < n; ++k) {
       for (int b = 0; b < n; ++b) {
@@ -1039,8 +1045,7 @@ bool makePermutationScorer(const KeyTable& keys, const ObjectiveBoard* board,
   for (int a = 0; a < n; ++a) {
     for (int b = 1; b < n; ++b) {
       const std::size_t cell = static_cast<std::size_t>(a) * s.stride + b;
-      if (a != 0 && !movedSlot[a] && !movedSlot[b] && s.pairs[cell] == 0 &&
-          s.skips[cell] == 0) {
+      if (a != 0 && !movedSlot[a] && !movedSlot[b] && s.pairs[cell] == 0 && s.skips[cell] == 0) {
         continue;
       }
       const int previous = s.slotByte[a];
@@ -1157,7 +1162,7 @@ bool makePermutationScorer(const KeyTable& keys, const ObjectiveBoard* board,
   }
   memberStart[s.classes] = static_cast<int>(memberSlots.size());
   std::vector<int> difference(n);
-  std::vector<std::pair<int, int>> values;  // a class's distinct changes and their counts
+  std::vector<std::pair<int, int>> values;       // a class's distinct changes and their counts
   std::vector<std::pair<int, int>> slotChanges;  // the terms by slot, until the classes' are in
   const auto addTerms = [&](const int* change, auto& terms) {
     using Term = typename std::decay_t<decltype(terms)>::value_type;
@@ -1364,7 +1369,8 @@ bool makePermutationScorer(const KeyTable& keys, const ObjectiveBoard* board,
     }
     s.changesOwnFiguresOnly[m] = own ? 1 : 0;
   }
-  if (!s.triples.scored) makeEstimateTables(s, weights, byRow, distanceByRow.get(), memberSlots, memberStart);
+  if (!s.triples.scored)
+    makeEstimateTables(s, weights, byRow, distanceByRow.get(), memberSlots, memberStart);
   return true;
 }
 
@@ -1485,7 +1491,8 @@ bool estimateSwap(const PermutationScorer& s, const ScorerState& state, int swap
     for (int j = 0; j < moved; ++j) {
       const std::array<double, 5>& corner = corners[i * 4 + j];
       const double pairFlow = flowAt(s, s.pairs, state, slots[i], slots[j]);
-      perKeystroke += pairFlow * corner[0] + flowAt(s, s.skips, state, slots[i], slots[j]) * corner[2];
+      perKeystroke +=
+          pairFlow * corner[0] + flowAt(s, s.skips, state, slots[i], slots[j]) * corner[2];
       perPair += pairFlow * corner[1];
       pressLeft += pairFlow * corner[3];
       pressRight += pairFlow * corner[4];
@@ -1566,8 +1573,10 @@ void applySwap(const PermutationScorer& s, ScorerState& state, int swap,
       const std::size_t keysY = static_cast<std::size_t>(state.occupant[y]);
       for (int matrix = 0; matrix < 4; ++matrix) {
         // A row's flow to a slot is that slot's row of the transpose.
-        const std::vector<double>& transpose =
-            matrix == 0 ? s.pairsT : matrix == 1 ? s.pairs : matrix == 2 ? s.skipsT : s.skips;
+        const std::vector<double>& transpose = matrix == 0   ? s.pairsT
+                                               : matrix == 1 ? s.pairs
+                                               : matrix == 2 ? s.skipsT
+                                                             : s.skips;
         const double* gained = transpose.data() + keysY * stride;
         const double* lost = transpose.data() + keysX * stride;
         double* tails = state.tails.data() + static_cast<std::size_t>(matrix) * s.classes * stride;

@@ -248,12 +248,12 @@ struct PermutationScorer {
   // movedPairChange: the pairs' per keystroke and per pair change, the skip
   // pairs', and the left and right Shift presses'.
   std::vector<std::array<double, 5>> estimateCorners;
-  std::vector<int> pressFeatures;  // the features of the Shift presses
+  std::vector<int> pressFeatures;    // the features of the Shift presses
   std::vector<char> changesPresses;  // per swap: whether it may change them
   // Per swap: whether it changes nothing but the keystrokes' own counts
   // that the finger load, hand balance, rows and effort are made of.
   std::vector<char> changesOwnFiguresOnly;
-  bool estimates = false;          // false while the triple figures are scored
+  bool estimates = false;  // false while the triple figures are scored
   // Bounds on the size of the weighted sums, for the estimate's margin.
   double keystrokeSumBound = 0, pairSumBound = 0;
   // The flows between start slots (what the start layout typed from one slot
@@ -296,7 +296,7 @@ struct ScorerState {
   // else the start layout's (countTriples gives the candidate's).
   ObjectiveCounts counts;
   double score = 0;
-  ShareCache shares;         // of counts
+  ShareCache shares;        // of counts
   double otherFigures = 0;  // otherFiguresEstimate of counts
 };
 

@@ -5,6 +5,7 @@
 // random texts; the search's own counts must agree too.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -522,6 +523,162 @@ TEST(PermutationExactness, StrokeTermsOnEveryBoardEqualTheRewrittenLayoutTypedIn
   }
   EXPECT_GT(checkedSwaps, 100);
   for (const int checked : checkedBoards) EXPECT_GT(checked, 3);
+}
+
+// One random start layout with its scorer, on a shipped board or none.
+struct RandomScorer {
+  LayoutRecord start;
+  KeyTable keys{};
+  ObjectiveBoard strokeBoard;
+  bool onBoard = false;
+  KeyMoveSet moves;
+  std::vector<SymbolCounts> symbols;
+  std::vector<PermutationScorer> scorers;
+};
+
+// False when the layout or its move set is refused (the caller draws again).
+bool makeRandomScorer(std::mt19937& random, const TempDirectory& directory,
+                      const ObjectiveWeights& weights, int texts, RandomScorer& r) {
+  const char* boardNames[] = {"ansi", "ortho", "split", nullptr};
+  const char* boardName = boardNames[random() % 4];
+  Board board;
+  std::string error;
+  if (boardName != nullptr && !loadBoard(boardName, board, error)) return false;
+  r.start = randomLayout(random);
+  r.onBoard = boardName != nullptr;
+  if (r.onBoard) {
+    if (missingBoardKey(board, r.start) >= 0) return false;
+    setupBoardKeyTable(board, r.start, r.keys);
+    if (!makeObjectiveBoard(board, r.keys, r.strokeBoard, error)) return false;
+  } else {
+    setupKeyTable(r.start, r.keys);
+  }
+  KeyMoveOptions options;
+  options.keepHands = random() % 2 == 0;
+  options.moveKeys = random() % 3 == 0;
+  options.swapLevels = options.moveKeys && random() % 2 == 0;
+  options.numberRow = random() % 2 == 0;
+  if (!makeKeyMoveSet(r.start, r.keys, options, r.moves, error)) return false;
+  if (r.onBoard) keepMovesOnBoard(board, r.moves);
+  if (r.moves.swaps.empty()) return false;
+  r.symbols.resize(static_cast<std::size_t>(texts));
+  r.scorers.resize(static_cast<std::size_t>(texts));
+  for (int t = 0; t < texts; ++t) {
+    const std::string path =
+        directory.write("t" + std::to_string(t) + ".txt",
+                        randomText(random, 100 + static_cast<int>(random() % 500)));
+    if (!countSymbols(path, SampleEncoding::johab, r.start, quoteStandIns(r.start, r.keys),
+                      r.symbols[t], error) ||
+        !makePermutationScorer(r.keys, r.onBoard ? &r.strokeBoard : nullptr, r.symbols[t], r.moves,
+                               weights, r.scorers[t], error)) {
+      ADD_FAILURE() << error;
+      return false;
+    }
+  }
+  return true;
+}
+
+// Weights of every kind a designer gives: the defaults, every term but the
+// triples', one term alone, and one far above the others.
+ObjectiveWeights randomWeights(std::mt19937& random) {
+  ObjectiveWeights weights = kDefaultWeights;
+  switch (random() % 4) {
+    case 0:
+      break;
+    case 1:
+      weights = everyTermWeights();
+      weights[kRedirectTerm] = weights[kBadRedirectTerm] = 0;
+      break;
+    case 2:
+      weights = {};
+      weights[random() % kRedirectTerm] = 1;
+      break;
+    default:
+      weights[random() % kRedirectTerm] = 1e9;
+      break;
+  }
+  return weights;
+}
+
+// A swap's estimate holds its exact score within its margin, and that margin
+// is far below anything a weight can tell apart; after random walks of swaps,
+// for every swap of every move set, on every board and none. With the triple
+// figures weighed there is no estimate.
+TEST(PermutationExactness, EstimatesHoldTheExactScoreWithinATinyMargin) {
+  std::mt19937 random(20261211);
+  const TempDirectory directory;
+  int checked = 0, refused = 0;
+  for (int trial = 0; trial < 60; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    ObjectiveWeights weights = randomWeights(random);
+    const bool triples = trial % 10 == 9;
+    if (triples) weights[kRedirectTerm] = 1;
+    RandomScorer r;
+    if (!makeRandomScorer(random, directory, weights, 1, r)) continue;
+    const PermutationScorer& scorer = r.scorers[0];
+    double weightSum = 0;
+    for (const double w : weights) weightSum += w;
+    ScorerState state = startScorerState(scorer);
+    for (int step = 0; step < 6; ++step) {
+      for (int swap = 0; swap < static_cast<int>(scorer.swapSlots.size()); ++swap) {
+        SwapEstimate estimate;
+        ObjectiveCounts counts;
+        const double exact = swapScore(scorer, state, swap, counts);
+        if (!estimateSwap(scorer, state, swap, estimate)) {
+          EXPECT_TRUE(triples && r.onBoard);
+          ++refused;
+          continue;
+        }
+        ASSERT_LE(std::fabs(estimate.score - exact), estimate.margin)
+            << "step " << step << " swap " << swap;
+        ASSERT_LE(estimate.margin, 1e-8 * weightSum);
+        ++checked;
+      }
+      const int swap = static_cast<int>(random() % scorer.swapSlots.size());
+      ObjectiveCounts counts;
+      swapScore(scorer, state, swap, counts);
+      applySwap(scorer, state, swap, counts);
+    }
+  }
+  EXPECT_GT(checked, 5000);
+  EXPECT_GT(refused, 0);
+}
+
+// The search rules swaps out by their estimates only where the exact score
+// would decide the same: with and without them, every restart ends on the
+// same layout after the same number of candidates, whatever the move set,
+// board, weights, texts and bound on keys moved.
+TEST(PermutationExactness, EstimatesNeverChangeWhatTheSearchFinds) {
+  std::mt19937 random(1211);
+  const TempDirectory directory;
+  int compared = 0;
+  for (int trial = 0; trial < 16; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    const int texts = 1 + trial % 2;
+    RandomScorer r;
+    if (!makeRandomScorer(random, directory, randomWeights(random), texts, r)) continue;
+    TextScorers scorers;
+    for (int t = 0; t < texts; ++t) {
+      scorers.scorers.push_back(&r.scorers[t]);
+      scorers.weights.push_back(1.0 + 2.0 * t);
+    }
+    SearchSettings settings;
+    settings.seed = 40 + static_cast<unsigned>(trial);
+    settings.iterations = 3000;
+    settings.maxMoved = trial % 3 == 2 ? 4 : 0;
+    for (int restart = 0; restart < 2; ++restart) {
+      settings.estimates = true;
+      const RestartResult fast = searchOnce(scorers, settings, restart);
+      settings.estimates = false;
+      const RestartResult exact = searchOnce(scorers, settings, restart);
+      EXPECT_EQ(fast.permutation, exact.permutation);
+      EXPECT_EQ(fast.score, exact.score);
+      EXPECT_EQ(fast.textCounts, exact.textCounts);
+      EXPECT_EQ(fast.candidates, exact.candidates);
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 16);
 }
 
 // The differential check on a real text: the start layout's stroke counts as
