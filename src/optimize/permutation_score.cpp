@@ -734,27 +734,44 @@ void makeEstimateTables(PermutationScorer& s, const ObjectiveWeights& weights,
   const int n = s.slots;
   const std::size_t stride = static_cast<std::size_t>(s.stride);
   const std::size_t cells = stride * stride;
-  // The weighted value of each slot pair, and the largest of each sum's parts.
-  std::vector<std::array<double, 2>> value(cells);
-  std::vector<double> skipValue(cells);
-  double keystrokeBound = 0, pairBound = 0;
+  // The weighted value of each slot pair a list reads (those of a slot some
+  // swap moves), and the largest of each sum's parts.
+  std::vector<const Part*> weighed;
   for (const Part& part : parts) {
     const bool wide = part.kind == kDistanceUnits;
-    if (part.weight == 0 || (wide ? distanceByRow == nullptr : byRow[part.kind] == nullptr))
-      continue;
-    double most = 0;
-    for (std::size_t cell = 0; cell < cells; ++cell) {
-      const double v = wide ? distanceByRow[cell] : byRow[part.kind][cell];
-      value[cell][part.perPair ? 1 : 0] += part.weight * v;
-      most = std::max(most, std::fabs(v));
+    if (part.weight != 0 && (wide ? distanceByRow != nullptr : byRow[part.kind] != nullptr)) {
+      weighed.push_back(&part);
     }
-    (part.perPair ? pairBound : keystrokeBound) += std::fabs(part.weight) * most;
   }
-  if (weights[kSkipgramTerm] != 0 && byRow[kSkipgrams] != nullptr) {
-    for (std::size_t cell = 0; cell < cells; ++cell) {
-      skipValue[cell] = weights[kSkipgramTerm] * byRow[kSkipgrams][cell];
+  const double skipWeight = byRow[kSkipgrams] != nullptr ? weights[kSkipgramTerm] : 0;
+  std::vector<std::array<double, 2>> value(cells);
+  std::vector<double> skipValue(cells);
+  std::vector<double> most(weighed.size());
+  const auto fill = [&](std::size_t cell) {
+    std::array<double, 2> v{};
+    for (std::size_t i = 0; i < weighed.size(); ++i) {
+      const Part& part = *weighed[i];
+      const double f = part.kind == kDistanceUnits ? distanceByRow[cell] : byRow[part.kind][cell];
+      v[part.perPair ? 1 : 0] += part.weight * f;
+      most[i] = std::max(most[i], std::fabs(f));
     }
-    keystrokeBound += weights[kSkipgramTerm] * 2;
+    value[cell] = v;
+    if (skipWeight != 0) skipValue[cell] = skipWeight * byRow[kSkipgrams][cell];
+  };
+  std::vector<char> moved(static_cast<std::size_t>(n), 0);
+  for (std::size_t m = 0; m < s.swapSlots.size(); ++m) {
+    for (int i = 0; i < s.swapSlotCount[m]; ++i) moved[s.swapSlots[m][i]] = 1;
+  }
+  for (int t = 0; t < n; ++t) {
+    if (!moved[t]) continue;
+    for (int b = 0; b < n; ++b) {
+      fill(static_cast<std::size_t>(t) * stride + b);
+      fill(static_cast<std::size_t>(b) * stride + t);
+    }
+  }
+  double keystrokeBound = skipWeight * 2, pairBound = 0;
+  for (std::size_t i = 0; i < weighed.size(); ++i) {
+    (weighed[i]->perPair ? pairBound : keystrokeBound) += std::fabs(weighed[i]->weight) * most[i];
   }
   // The flows summed are at most every pair and skip pair, each counted in a
   // class sum and once more by slot, in four lists and their corners, for
