@@ -1,6 +1,7 @@
 #include "optimize/permutation_score.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -1363,15 +1364,20 @@ bool makePermutationScorer(const KeyTable& keys, const ObjectiveBoard* board,
       s.pressFeatures.push_back(static_cast<int>(f));
     }
   }
+  static_assert(kKinds <= 32, "a swap's changed features are bits of a word");
+  s.changedFeatures.assign(s.swapSlots.size(), 0);
   s.changesPresses.assign(s.swapSlots.size(), 0);
   for (std::size_t m = 0; m < s.swapSlots.size(); ++m) {
-    for (const int f : s.pressFeatures) {
-      const std::size_t at = m * s.features.size() + static_cast<std::size_t>(f);
+    for (std::size_t f = 0; f < s.features.size(); ++f) {
+      const std::size_t at = m * s.features.size() + f;
       const bool terms = s.packedStart[at * 8] != s.packedStart[at * 8 + 8];
       const auto changes = s.movedPairChanges.begin() + static_cast<std::ptrdiff_t>(at * 16);
       if (terms || std::any_of(changes, changes + 16, [](std::int8_t c) { return c != 0; })) {
-        s.changesPresses[m] = 1;
+        s.changedFeatures[m] |= std::uint32_t{1} << f;
       }
+    }
+    for (const int f : s.pressFeatures) {
+      if (s.changedFeatures[m] >> f & 1) s.changesPresses[m] = 1;
     }
   }
   s.changesOwnFiguresOnly.assign(s.swapSlots.size(), 0);
@@ -1413,7 +1419,8 @@ double swapScore(const PermutationScorer& s, const ScorerState& state, int swap,
   const ShiftStrokes shift{s.strokeFigures, s.shiftEffortUnits};
 
   counts = state.counts;
-  for (std::size_t feature = 0; feature < s.features.size(); ++feature) {
+  for (std::uint32_t changed = s.changedFeatures[swap]; changed != 0; changed &= changed - 1) {
+    const std::size_t feature = static_cast<std::size_t>(std::countr_zero(changed));
     addFeature(counts, s.features[feature].kind, featureChange(s, state, swap, feature), shift);
   }
   for (const PermutationScorer::WideFeature& f : s.wideFeatures) {

@@ -248,7 +248,9 @@ struct PermutationScorer {
   // movedPairChange: the pairs' per keystroke and per pair change, the skip
   // pairs', and the left and right Shift presses'.
   std::vector<std::array<double, 5>> estimateCorners;
-  std::vector<int> pressFeatures;    // the features of the Shift presses
+  std::vector<int> pressFeatures;  // the features of the Shift presses
+  // Per swap: the features it may change (bit f for features[f]).
+  std::vector<std::uint32_t> changedFeatures;
   std::vector<char> changesPresses;  // per swap: whether it may change them
   // Per swap: whether it changes nothing but the keystrokes' own counts
   // that the finger load, hand balance, rows and effort are made of.
