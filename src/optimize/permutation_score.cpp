@@ -8,6 +8,7 @@
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "layouts/character_tables.h"
@@ -709,12 +710,78 @@ void keepMovesOnBoard(const Board& board, KeyMoveSet& moves) {
 
 namespace {
 
+// The slots of each class, class after class: memberStart[c] begins class c.
+struct ClassMembers {
+  std::vector<int> slots, start;
+};
+
+// What addClassTerms works in, kept from call to call.
+template <typename Value>
+struct ClassTermScratch {
+  std::vector<std::pair<Value, int>> values;  // a class's distinct changes and their counts
+  std::vector<std::pair<int, Value>> slotTerms;
+};
+
+// The terms of one side of one moved slot, from its change by slot
+// (`change[b]`): per class, its sum times the change most of its slots share
+// (the first to reach the highest count, in member order), when that takes
+// fewer terms, and the slots that differ from it. `emit(index, value)` takes
+// them, every class's (its index past the slots) before the slots'.
+template <typename Value, typename Emit>
+void addClassTerms(const Value* change, int slots, const ClassMembers& members,
+                   ClassTermScratch<Value>& scratch, Emit emit) {
+  const Value zero{};
+  const auto minus = [](const Value& a, const Value& b) {
+    if constexpr (std::is_arithmetic_v<Value>) {
+      return a - b;
+    } else {
+      Value d{};
+      for (std::size_t i = 0; i < d.size(); ++i) d[i] = a[i] - b[i];
+      return d;
+    }
+  };
+  auto& [values, slotTerms] = scratch;
+  const int classes = static_cast<int>(members.start.size()) - 1;
+  for (int c = 0; c < classes; ++c) {
+    const int* first = members.slots.data() + members.start[c];
+    const int* last = members.slots.data() + members.start[c + 1];
+    values.clear();
+    int nonzero = 0;
+    for (const int* b = first; b < last; ++b) {
+      if (change[*b] == zero) continue;
+      ++nonzero;
+      auto known = std::find_if(values.begin(), values.end(),
+                                [&](const auto& seen) { return seen.first == change[*b]; });
+      if (known == values.end()) {
+        values.push_back({change[*b], 1});
+      } else {
+        ++known->second;
+      }
+    }
+    Value shared{};
+    int sharedCount = 0;
+    for (const auto& [value, count] : values) {
+      if (count > sharedCount) {
+        shared = value;
+        sharedCount = count;
+      }
+    }
+    const int withClass = 1 + static_cast<int>(last - first) - sharedCount;
+    const Value base = withClass < nonzero ? shared : zero;
+    if (!(base == zero)) emit(slots + c, base);
+    for (const int* b = first; b < last; ++b) {
+      if (!(change[*b] == base)) slotTerms.push_back({*b, minus(change[*b], base)});
+    }
+  }
+  for (const auto& [slot, value] : slotTerms) emit(slot, value);
+  slotTerms.clear();
+}
+
 // The estimate's lists (PermutationScorer::estimateTerms) from the scorer's
 // slot-pair tables of every kind.
 void makeEstimateTables(PermutationScorer& s, const ObjectiveWeights& weights,
                         const std::array<std::unique_ptr<std::int8_t[]>, kKinds>& byRow,
-                        const std::int32_t* distanceByRow, const std::vector<int>& memberSlots,
-                        const std::vector<int>& memberStart) {
+                        const std::int32_t* distanceByRow, const ClassMembers& members) {
   // Each kind's weight in its sum; the alternation figure counts the pairs
   // that do not alternate.
   struct Part {
@@ -784,52 +851,12 @@ void makeEstimateTables(PermutationScorer& s, const ObjectiveWeights& weights,
   s.pairSumBound = pairBound * 4 * 64 * pairs;
 
   std::vector<std::array<double, 2>> change(static_cast<std::size_t>(n));
-  std::vector<std::pair<std::array<double, 2>, int>> values;
-  std::vector<PermutationScorer::EstimateTerm> slotTerms;
-  // The terms of one list, from its change by slot: per class, its sum times
-  // the change most of its slots share, when that takes fewer terms, and the
-  // slots that differ from it.
+  ClassTermScratch<std::array<double, 2>> scratch;
   const auto addTerms = [&] {
-    for (int c = 0; c < s.classes; ++c) {
-      const int* first = memberSlots.data() + memberStart[c];
-      const int* last = memberSlots.data() + memberStart[c + 1];
-      values.clear();
-      int nonzero = 0;
-      for (const int* b = first; b < last; ++b) {
-        const std::array<double, 2>& v = change[*b];
-        if (v[0] == 0 && v[1] == 0) continue;
-        ++nonzero;
-        auto known = std::find_if(values.begin(), values.end(),
-                                  [&](const auto& seen) { return seen.first == v; });
-        if (known == values.end()) {
-          values.push_back({v, 1});
-        } else {
-          ++known->second;
-        }
-      }
-      std::array<double, 2> shared{};
-      int sharedCount = 0;
-      for (const auto& [v, count] : values) {
-        if (count > sharedCount) {
-          shared = v;
-          sharedCount = count;
-        }
-      }
-      const int withClass = 1 + static_cast<int>(last - first) - sharedCount;
-      const std::array<double, 2> base = withClass < nonzero ? shared : std::array<double, 2>{};
-      if (base[0] != 0 || base[1] != 0) {
-        s.estimateTerms.push_back({static_cast<std::uint32_t>(n + c), base[0], base[1]});
-      }
-      for (const int* b = first; b < last; ++b) {
-        if (change[*b] != base) {
-          slotTerms.push_back(
-              {static_cast<std::uint32_t>(*b), change[*b][0] - base[0], change[*b][1] - base[1]});
-        }
-      }
-    }
-    // The slots' terms after every class's.
-    s.estimateTerms.insert(s.estimateTerms.end(), slotTerms.begin(), slotTerms.end());
-    slotTerms.clear();
+    addClassTerms(change.data(), n, members, scratch,
+                  [&s](int slot, const std::array<double, 2>& v) {
+                    s.estimateTerms.push_back({static_cast<std::uint32_t>(slot), v[0], v[1]});
+                  });
   };
   const auto at = [&](int a, int b) { return value[static_cast<std::size_t>(a) * stride + b]; };
   const auto skipAt = [&](int a, int b) {
@@ -1164,65 +1191,25 @@ bool makePermutationScorer(const KeyTable& keys, const ObjectiveBoard* board,
   }
   s.startCounts = start;
 
-  // The terms of one side of one moved slot, from the feature's change by
-  // slot: per class, its sum times the change most of its slots share, when
-  // that takes fewer terms, and the slots that differ from it.
-  // The slots of each class, class after class (memberStart[c] begins class
-  // c): these loops run per feature, swap and moved slot, so they read plain
-  // arrays.
-  std::vector<int> memberSlots, memberStart(static_cast<std::size_t>(s.classes) + 1, 0);
-  memberSlots.reserve(static_cast<std::size_t>(n));
+  // The slots of each class: the terms' loops run per feature, swap and
+  // moved slot, so they read plain arrays.
+  ClassMembers members;
+  members.slots.reserve(static_cast<std::size_t>(n));
   for (int c = 0; c < s.classes; ++c) {
-    memberStart[c] = static_cast<int>(memberSlots.size());
+    members.start.push_back(static_cast<int>(members.slots.size()));
     for (int b = 0; b < n; ++b) {
-      if (s.slotClass[b] == c) memberSlots.push_back(b);
+      if (s.slotClass[b] == c) members.slots.push_back(b);
     }
   }
-  memberStart[s.classes] = static_cast<int>(memberSlots.size());
+  members.start.push_back(static_cast<int>(members.slots.size()));
   std::vector<int> difference(n);
-  std::vector<std::pair<int, int>> values;       // a class's distinct changes and their counts
-  std::vector<std::pair<int, int>> slotChanges;  // the terms by slot, until the classes' are in
+  ClassTermScratch<int> termScratch;
   const auto addTerms = [&](const int* change, auto& terms) {
     using Term = typename std::decay_t<decltype(terms)>::value_type;
-    using Slot = decltype(Term::slot);
-    using Difference = decltype(Term::difference);
-    for (int c = 0; c < s.classes; ++c) {
-      const int* first = memberSlots.data() + memberStart[c];
-      const int* last = memberSlots.data() + memberStart[c + 1];
-      // The class's most common nonzero change (the first to reach the
-      // highest count, in member order): its distinct values are few.
-      values.clear();
-      int nonzero = 0;
-      for (const int* b = first; b < last; ++b) {
-        if (change[*b] == 0) continue;
-        ++nonzero;
-        auto value = std::find_if(values.begin(), values.end(),
-                                  [&](const auto& v) { return v.first == change[*b]; });
-        if (value == values.end()) {
-          values.push_back({change[*b], 1});
-        } else {
-          ++value->second;
-        }
-      }
-      int shared = 0, sharedCount = 0;
-      for (const auto& [value, count] : values) {
-        if (count > sharedCount) {
-          shared = value;
-          sharedCount = count;
-        }
-      }
-      const int withClass = 1 + static_cast<int>(last - first) - sharedCount;
-      const int base = withClass < nonzero ? shared : 0;
-      if (base != 0) terms.push_back({static_cast<Slot>(n + c), static_cast<Difference>(base)});
-      for (const int* b = first; b < last; ++b) {
-        if (change[*b] != base) slotChanges.push_back({*b, change[*b] - base});
-      }
-    }
-    // The slots' terms after every class's.
-    for (const auto& [slot, value] : slotChanges) {
-      terms.push_back({static_cast<Slot>(slot), static_cast<Difference>(value)});
-    }
-    slotChanges.clear();
+    addClassTerms(change, n, members, termScratch, [&terms](int slot, int value) {
+      terms.push_back({static_cast<decltype(Term::slot)>(slot),
+                       static_cast<decltype(Term::difference)>(value)});
+    });
   };
 
   const auto makeFeature = [&](int kind, const auto* f, auto& feature) {
@@ -1392,8 +1379,7 @@ bool makePermutationScorer(const KeyTable& keys, const ObjectiveBoard* board,
     }
     s.changesOwnFiguresOnly[m] = own ? 1 : 0;
   }
-  if (!s.triples.scored)
-    makeEstimateTables(s, weights, byRow, distanceByRow.get(), memberSlots, memberStart);
+  if (!s.triples.scored) makeEstimateTables(s, weights, byRow, distanceByRow.get(), members);
   return true;
 }
 
