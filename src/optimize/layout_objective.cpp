@@ -130,45 +130,37 @@ void addStrokePairCounts(const ObjectiveBoard& board, const StrokeCounts& stroke
 
 namespace {
 
-// Which figures figuresBy works out: all, or only those of the keystrokes'
-// own counts (finger load, hand balance, rows, effort), or all but those.
-enum class Figures { kAll, kOwn, kOthers };
-
 // The figures, each share taken by `share(whole's number, part, whole)` and
 // each count in millionths scaled by `units`. The wholes are numbered as in
-// ShareCache. The figures not worked out are 0.
-template <Figures which = Figures::kAll, typename Share, typename Units>
+// ShareCache.
+template <typename Share, typename Units>
 std::array<double, kObjectiveTerms> figuresBy(const ObjectiveCounts& o, Share share, Units units) {
   std::array<double, kObjectiveTerms> f{};
-  if constexpr (which != Figures::kOthers) {
-    Count fingerStrokes = 0;
-    for (int slot : kEightFingers) fingerStrokes += o.fingers[slot];
-    double beyond = 0;
-    for (int slot : kEightFingers) {
-      const double part =
-          share(2, static_cast<double>(o.fingers[slot]), static_cast<double>(fingerStrokes));
-      if (part > kFingerComfortBands[slot]) beyond += part - kFingerComfortBands[slot];
-    }
-    f[kFingerLoadTerm] = beyond;
-
-    const Count hands = o.leftTotal + o.rightTotal;
-    f[kHandBalanceTerm] = share(3, static_cast<double>(std::llabs(o.leftTotal - o.rightTotal)),
-                                static_cast<double>(hands));
-
-    const Count characterKeys =
-        o.rowKeys[kBottomRow] + o.rowKeys[kHomeRow] + o.rowKeys[kTopRow] + o.rowKeys[kNumberRow];
-    const Count away = o.rowKeys[kBottomRow] + o.rowKeys[kTopRow] + 2 * o.rowKeys[kNumberRow];
-    f[kRowsTerm] = share(4, static_cast<double>(away), static_cast<double>(characterKeys));
-    f[kEffortTerm] =
-        share(6, units(static_cast<double>(o.effortUnits)), static_cast<double>(o.strokes));
-  }
-  if constexpr (which == Figures::kOwn) return f;
   const double keystrokes = static_cast<double>(o.keyStrokes + o.shiftStrokes);
   f[kKeystrokesTerm] = share(0, keystrokes, static_cast<double>(o.syllables));
   f[kShiftTerm] = share(1, static_cast<double>(o.shiftStrokes), keystrokes);
   f[kSameFingerTerm] = share(1, static_cast<double>(o.sameFinger), keystrokes);
   f[kSameKeyTerm] = share(1, static_cast<double>(o.sameKey), keystrokes);
   f[kSkipgramTerm] = share(1, static_cast<double>(o.skipgrams), keystrokes);
+
+  Count fingerStrokes = 0;
+  for (int slot : kEightFingers) fingerStrokes += o.fingers[slot];
+  double beyond = 0;
+  for (int slot : kEightFingers) {
+    const double part =
+        share(2, static_cast<double>(o.fingers[slot]), static_cast<double>(fingerStrokes));
+    if (part > kFingerComfortBands[slot]) beyond += part - kFingerComfortBands[slot];
+  }
+  f[kFingerLoadTerm] = beyond;
+
+  const Count hands = o.leftTotal + o.rightTotal;
+  f[kHandBalanceTerm] = share(3, static_cast<double>(std::llabs(o.leftTotal - o.rightTotal)),
+                              static_cast<double>(hands));
+
+  const Count characterKeys =
+      o.rowKeys[kBottomRow] + o.rowKeys[kHomeRow] + o.rowKeys[kTopRow] + o.rowKeys[kNumberRow];
+  const Count away = o.rowKeys[kBottomRow] + o.rowKeys[kTopRow] + 2 * o.rowKeys[kNumberRow];
+  f[kRowsTerm] = share(4, static_cast<double>(away), static_cast<double>(characterKeys));
 
   const double pairs = static_cast<double>(o.strokePairs);
   f[kAlternationTerm] = share(5, static_cast<double>(o.strokePairs - o.alternation), pairs);
@@ -177,6 +169,8 @@ std::array<double, kObjectiveTerms> figuresBy(const ObjectiveCounts& o, Share sh
   f[kSameFingerDistanceTerm] = share(5, units(static_cast<double>(o.distanceUnits)), pairs);
   f[kScissorTerm] = share(5, static_cast<double>(o.scissor), pairs);
   f[kLateralTerm] = share(5, static_cast<double>(o.lateral), pairs);
+  f[kEffortTerm] =
+      share(6, units(static_cast<double>(o.effortUnits)), static_cast<double>(o.strokes));
   const double triples = static_cast<double>(o.strokeTriples);
   f[kRedirectTerm] = share(7, static_cast<double>(o.redirect), triples);
   f[kBadRedirectTerm] = share(7, static_cast<double>(o.badRedirect), triples);
@@ -215,35 +209,15 @@ ShareCache shareCache(const ObjectiveCounts& counts) {
   return cache;
 }
 
-namespace {
-
-template <Figures which>
-double scoreEstimate(const ObjectiveCounts& counts, const ObjectiveWeights& weights,
-                     const ShareCache& cache) {
+double objectiveScoreEstimate(const ObjectiveCounts& counts, const ObjectiveWeights& weights,
+                              const ShareCache& cache) {
   // A whole the cache holds costs no division; any other, one shared by its parts.
   const auto share = [&cache](int whole, double part, double value) {
     if (value == cache.wholes[whole]) return part * cache.inverses[whole];
     return value == 0 ? 0.0 : part * (1 / value);
   };
   const auto units = [](double units) { return units * (1 / kStrokeUnitsPerOne); };
-  return weightedSum(figuresBy<which>(counts, share, units), weights);
-}
-
-}  // namespace
-
-double objectiveScoreEstimate(const ObjectiveCounts& counts, const ObjectiveWeights& weights,
-                              const ShareCache& cache) {
-  return scoreEstimate<Figures::kAll>(counts, weights, cache);
-}
-
-double ownFiguresEstimate(const ObjectiveCounts& counts, const ObjectiveWeights& weights,
-                          const ShareCache& cache) {
-  return scoreEstimate<Figures::kOwn>(counts, weights, cache);
-}
-
-double otherFiguresEstimate(const ObjectiveCounts& counts, const ObjectiveWeights& weights,
-                            const ShareCache& cache) {
-  return scoreEstimate<Figures::kOthers>(counts, weights, cache);
+  return weightedSum(figuresBy(counts, share, units), weights);
 }
 
 bool parseObjectiveWeights(std::string_view text, ObjectiveWeights& weights, std::string& error) {

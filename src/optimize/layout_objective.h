@@ -176,12 +176,6 @@ ShareCache shareCache(const ObjectiveCounts& counts);
 // whole is the one there.
 double objectiveScoreEstimate(const ObjectiveCounts& counts, const ObjectiveWeights& weights,
                               const ShareCache& cache);
-// The same split in two: the weighted figures of the keystrokes' own counts
-// (finger load, hand balance, rows, effort), and all the others.
-double ownFiguresEstimate(const ObjectiveCounts& counts, const ObjectiveWeights& weights,
-                          const ShareCache& cache);
-double otherFiguresEstimate(const ObjectiveCounts& counts, const ObjectiveWeights& weights,
-                            const ShareCache& cache);
 
 // Reads "name=value,..." over `weights`. False, with `error` naming the first
 // bad item (unknown name, value not a number, negative, infinite or NaN).

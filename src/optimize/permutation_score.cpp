@@ -1367,18 +1367,6 @@ bool makePermutationScorer(const KeyTable& keys, const ObjectiveBoard* board,
       if (s.changedFeatures[m] >> f & 1) s.changesPresses[m] = 1;
     }
   }
-  s.changesOwnFiguresOnly.assign(s.swapSlots.size(), 0);
-  for (std::size_t m = 0; m < s.swapSlots.size(); ++m) {
-    bool own = !s.changesPresses[m];
-    for (int pair = 0; pair < 2 && own; ++pair) {
-      ObjectiveCounts rest = s.unigramChange[m * 2 + static_cast<std::size_t>(pair)];
-      rest.fingers = {};
-      rest.leftTotal = rest.rightTotal = rest.effortUnits = 0;
-      rest.rowKeys = {};
-      own = rest == ObjectiveCounts{};
-    }
-    s.changesOwnFiguresOnly[m] = own ? 1 : 0;
-  }
   if (!s.triples.scored) makeEstimateTables(s, weights, byRow, distanceByRow.get(), members);
   return true;
 }
@@ -1394,7 +1382,6 @@ ScorerState startScorerState(const PermutationScorer& s) {
   state.counts = s.startCounts;
   state.score = objectiveScore(state.counts, s.weights);
   state.shares = shareCache(state.counts);
-  state.otherFigures = otherFiguresEstimate(state.counts, s.weights, state.shares);
   return state;
 }
 
@@ -1522,9 +1509,7 @@ bool estimateSwap(const PermutationScorer& s, const ScorerState& state, int swap
   const double perKeystrokeOne = inverse(1, counts.keyStrokes + counts.shiftStrokes);
   const double perPairOne = inverse(5, counts.strokePairs);
   // A swap within one level leaves every figure but the own counts' as it is.
-  const double rest = s.changesOwnFiguresOnly[swap]
-                          ? state.otherFigures + ownFiguresEstimate(counts, s.weights, state.shares)
-                          : objectiveScoreEstimate(counts, s.weights, state.shares);
+  const double rest = objectiveScoreEstimate(counts, s.weights, state.shares);
   const double keystrokeShare = perKeystroke * perKeystrokeOne;
   const double pairShare = perPair * perPairOne;
   estimate.score = rest + keystrokeShare + pairShare;
@@ -1610,7 +1595,6 @@ void applySwap(const PermutationScorer& s, ScorerState& state, int swap,
   state.counts = counts;
   state.score = objectiveScore(counts, s.weights);
   state.shares = shareCache(counts);
-  state.otherFigures = otherFiguresEstimate(counts, s.weights, state.shares);
 }
 
 int keysMoved(const KeyPermutation& sigma) {

@@ -252,10 +252,7 @@ struct PermutationScorer {
   // Per swap: the features it may change (bit f for features[f]).
   std::vector<std::uint32_t> changedFeatures;
   std::vector<char> changesPresses;  // per swap: whether it may change them
-  // Per swap: whether it changes nothing but the keystrokes' own counts
-  // that the finger load, hand balance, rows and effort are made of.
-  std::vector<char> changesOwnFiguresOnly;
-  bool estimates = false;  // false while the triple figures are scored
+  bool estimates = false;            // false while the triple figures are scored
   // Bounds on the size of the weighted sums, for the estimate's margin.
   double keystrokeSumBound = 0, pairSumBound = 0;
   // The flows between start slots (what the start layout typed from one slot
@@ -298,8 +295,7 @@ struct ScorerState {
   // else the start layout's (countTriples gives the candidate's).
   ObjectiveCounts counts;
   double score = 0;
-  ShareCache shares;        // of counts
-  double otherFigures = 0;  // otherFiguresEstimate of counts
+  ShareCache shares;  // of counts
 };
 
 ScorerState startScorerState(const PermutationScorer& scorer);
